@@ -1,0 +1,79 @@
+#include <sstream>
+#include <string>
+
+#include <tovra/opengl_error.hpp>
+
+#include "GLContext.hpp"
+
+namespace {
+
+using tovra::error::opengl_error;
+
+class ErrorCheck : public tovra::test::GLTest {
+protected:
+    // An invalid enum is the cheapest error to provoke on any context.
+    static void provokeInvalidEnum() { glEnable(0xFFFF); }
+    static void provokeInvalidOperation() { glEndQuery(GL_SAMPLES_PASSED); }
+};
+
+TEST_F(ErrorCheck, NothingPendingWritesAndThrowsNothing) {
+    for (const bool shouldThrow : {false, true}) {
+        std::ostringstream stream;
+        EXPECT_NO_THROW(opengl_error::check(shouldThrow, stream));
+        EXPECT_EQ(stream.str(), "");
+    }
+}
+
+TEST_F(ErrorCheck, ReportsOneLineAndConsumesOneError) {
+    provokeInvalidOperation();
+    std::ostringstream stream;
+    const auto location = std::source_location::current();
+    opengl_error::check(false, stream, location);
+    const std::string expected = std::string(location.file_name()) + "(" +
+                                 std::to_string(location.line()) + " : " +
+                                 std::to_string(location.column()) + ") : GL INVALID OPERATION\n";
+    EXPECT_EQ(stream.str(), expected);
+
+    std::ostringstream second;
+    opengl_error::check(false, second);
+    EXPECT_EQ(second.str(), "");
+}
+
+TEST_F(ErrorCheck, DefaultLocationIsTheCaller) {
+    provokeInvalidEnum();
+    std::ostringstream stream;
+    const unsigned line = std::source_location::current().line() + 1;
+    opengl_error::check(false, stream);
+    EXPECT_EQ(stream.str().rfind(std::string(__FILE__) + "(" + std::to_string(line) + " : ", 0), 0u)
+        << stream.str();
+}
+
+TEST_F(ErrorCheck, ThrowsWithoutWriting) {
+    provokeInvalidEnum();
+    std::ostringstream stream;
+    try {
+        opengl_error::check(true, stream);
+        FAIL() << "no exception";
+    } catch (const opengl_error& error) {
+        EXPECT_EQ(error.value(), static_cast<unsigned>(GL_INVALID_ENUM));
+        EXPECT_STREQ(error.what(), "GL INVALIDE ENUM");
+    }
+    EXPECT_EQ(stream.str(), "");
+}
+
+TEST_F(ErrorCheck, EmptyLocation) {
+    provokeInvalidEnum();
+    std::ostringstream stream;
+    opengl_error::check(false, stream, std::source_location{});
+    EXPECT_EQ(stream.str(), "(0 : 0) : GL INVALIDE ENUM\n");
+}
+
+TEST_F(ErrorCheck, DefaultConstructedTakesThePendingError) {
+    EXPECT_EQ(opengl_error().value(), 0u);
+    EXPECT_STREQ(opengl_error().what(), "GL NO ERROR");
+    provokeInvalidEnum();
+    EXPECT_EQ(opengl_error().value(), static_cast<unsigned>(GL_INVALID_ENUM));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+} // namespace

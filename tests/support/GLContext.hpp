@@ -1,0 +1,27 @@
+#pragma once
+
+#include <GL/glew.h>
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace tovra::test {
+
+/// Creates the process's hidden GLFW window, makes its context current and loads GLEW.
+/// Returns false with the reason in `why` when any step fails.
+bool makeContext(std::string& why);
+
+/// Every GL error still pending, oldest first (drains the queue).
+std::string pendingGLErrors();
+
+/// Base of every test that runs on the context: after each test no GL error may be pending.
+/// A test that provokes an error on purpose consumes it with `glGetError()` itself.
+class GLTest : public ::testing::Test {
+protected:
+    void TearDown() override;
+};
+
+} // namespace tovra::test
+
+/// Fails the test (non-fatally) when a GL error is pending, and names it.
+#define EXPECT_NO_GL_ERROR() EXPECT_EQ(::tovra::test::pendingGLErrors(), "")
