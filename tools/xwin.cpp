@@ -1,5 +1,6 @@
 // tovra-xwin: wait for, photograph or close a window by its title on a bare X server.
 //
+//   tovra-xwin probe                   exit 0 when the X display can be opened
 //   tovra-xwin wait  TITLE [SECONDS]   exit 0 once the window is viewable
 //   tovra-xwin shot  TITLE FILE.png    save what the window shows
 //   tovra-xwin close TITLE             send WM_DELETE_WINDOW, as a window manager does
@@ -11,8 +12,10 @@
 #include "xwindow.hpp"
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "probe")
+        return tovra::xwin::Connection().open() ? 0 : 1;
     if (argc < 3) {
-        std::cerr << "usage: tovra-xwin wait|shot|close TITLE [SECONDS|FILE.png]\n";
+        std::cerr << "usage: tovra-xwin probe | wait|shot|close TITLE [SECONDS|FILE.png]\n";
         return 2;
     }
     const std::string command = argv[1];

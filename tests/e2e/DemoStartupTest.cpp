@@ -1,0 +1,83 @@
+// The demo as its users meet it: a process with two streams and an exit status.
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "Process.hpp"
+#include "VirtualDisplay.hpp"
+#include "xwindow.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tovra::test::lines;
+using tovra::test::Process;
+
+Process startDemo(Process::Options options = {}) {
+    options.workingDirectory = TOVRA_SOURCE_DIR;
+    return Process({TOVRA_DEMO}, options);
+}
+
+TEST(DemoStartup, NormalRunEndsWhenTheWindowIsClosed) {
+    Process demo = startDemo();
+    ASSERT_TRUE(demo.waitForOutput("Render Loop Begin !\n", 30s)) << demo.out() << demo.err();
+
+    tovra::xwin::Connection x;
+    ASSERT_TRUE(x.open());
+    const unsigned long window = x.waitFor("Scene", 10s);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(x.close(window));
+
+    const auto status = demo.wait(30s);
+    ASSERT_TRUE(status.has_value()) << "the demo did not end after WM_DELETE_WINDOW";
+    EXPECT_EQ(*status, 0);
+    const std::vector<std::string> expected = {"GLFW Inited", "Glew Inited", "Viewport",
+                                               "Render Loop Begin !", "Render Loop End !"};
+    EXPECT_EQ(lines(demo.out()), expected);
+    EXPECT_EQ(demo.err(), "");
+}
+
+struct FailedStart {
+    const char* name;
+    std::map<std::string, std::optional<std::string>> environment;
+    bool withoutGlx;
+    const char* out;
+    const char* err;
+};
+
+class DemoFailedStart : public ::testing::TestWithParam<FailedStart> {};
+
+TEST_P(DemoFailedStart, ReportsAndExitsWithOne) {
+    const FailedStart& run = GetParam();
+    Process::Options options;
+    options.environment = run.environment;
+    std::optional<tovra::test::VirtualDisplay> bare;
+    if (run.withoutGlx) {
+        bare.emplace(std::vector<std::string>{"-extension", "GLX"});
+        ASSERT_FALSE(bare->name().empty()) << "could not start Xvfb";
+        options.environment["DISPLAY"] = bare->name();
+    }
+    Process demo = startDemo(options);
+    const auto status = demo.wait(30s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(demo.out(), run.out);
+    EXPECT_EQ(demo.err(), run.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, DemoFailedStart,
+    ::testing::Values(FailedStart{"NoDisplay",
+                                  {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}},
+                                  false,
+                                  "",
+                                  "GLFW : GLFW Init Error\n"},
+                      FailedStart{"NoGlx", {}, true, "", "GLFW : Window Init Error\n"},
+                      FailedStart{"GlOneZero",
+                                  {{"MESA_GL_VERSION_OVERRIDE", "1.0"}},
+                                  false,
+                                  "GLFW Inited\n",
+                                  "Failed to initialize GLAD\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
