@@ -1,0 +1,91 @@
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/trigonometric.hpp>
+
+#include <tovra/Transformable.hpp>
+
+namespace tovra {
+
+Transformable::Transformable(const glm::mat4& matrix)
+    : modelMatrix(matrix)
+    , position(0.0f, 0.0f, 0.0f)
+    , rotation(0.0f, 0.0f, 0.0f)
+    , scaling(1.0f, 1.0f, 1.0f)
+    , origin(0.0f, 0.0f, 0.0f)
+    , dirty(false) {}
+
+Transformable::Transformable(const glm::vec3& position, const glm::vec3& origin)
+    : modelMatrix(1.0f)
+    , position(position)
+    , rotation(0.0f, 0.0f, 0.0f)
+    , scaling(1.0f, 1.0f, 1.0f)
+    , origin(origin)
+    , dirty(true) {}
+
+Transformable::Transformable(const Transformable& other)
+    : modelMatrix(other.modelMatrix)
+    , position(other.position)
+    , rotation(other.rotation)
+    , scaling(other.scaling)
+    , origin(other.origin)
+    , dirty(other.dirty) {}
+
+Transformable::Transformable(const Transformable&& other)
+    : Transformable(other) {}
+
+void Transformable::setPosition(const glm::vec3& position) {
+    this->position = position;
+    dirty = true;
+}
+
+void Transformable::setRotation(float angle, Axis axis) {
+    if (X & axis)
+        rotation.x = angle;
+    if (Y & axis)
+        rotation.y = angle;
+    if (Z & axis)
+        rotation.z = angle;
+    dirty = true;
+}
+
+void Transformable::setScaling(const glm::vec3& scaling) {
+    this->scaling = scaling;
+    dirty = true;
+}
+
+void Transformable::move(const glm::vec3& offset) {
+    position += offset;
+    dirty = true;
+}
+
+void Transformable::rotate(float angle, Axis axis) {
+    if (X & axis)
+        rotation.x += angle;
+    if (Y & axis)
+        rotation.y += angle;
+    if (Z & axis)
+        rotation.z += angle;
+    dirty = true;
+}
+
+void Transformable::scale(const glm::vec3& amount) {
+    scaling += amount;
+    dirty = true;
+}
+
+const glm::mat4& Transformable::model() const {
+    if (dirty) {
+        glm::mat4 matrix(1.0f);
+        matrix = glm::translate(matrix, position);
+        matrix = glm::translate(matrix, origin);
+        matrix = glm::rotate(matrix, glm::radians(rotation.z), glm::vec3(0.0f, 0.0f, 1.0f));
+        matrix = glm::rotate(matrix, glm::radians(rotation.y), glm::vec3(0.0f, 1.0f, 0.0f));
+        matrix = glm::rotate(matrix, glm::radians(rotation.x), glm::vec3(1.0f, 0.0f, 0.0f));
+        matrix = glm::translate(matrix, -origin);
+        matrix = glm::scale(matrix, scaling);
+        modelMatrix = matrix;
+        dirty = false;
+    }
+    return modelMatrix;
+}
+
+} // namespace tovra
