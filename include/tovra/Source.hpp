@@ -1,0 +1,68 @@
+#pragma once
+
+#include <GL/glew.h>
+
+#include <filesystem>
+
+namespace tovra {
+
+/// One shader stage, read from a GLSL file and compiled.
+///
+/// A source owns its GL shader object and deletes it when it goes. A source whose compilation
+/// failed keeps its (uncompiled) shader, so it stays usable until `release`, another `load` or
+/// destruction; a `Program` that links it then fails with GL's log. Once a program has been
+/// linked, the sources attached to it may be destroyed.
+///
+///     Source vertex("assets/shaders/Basic.vert", Source::VERTEX);
+class Source {
+public:
+    /// The shader stage, valued as the GL shader-type enumerants ("Categorie" is the library's
+    /// spelling). A source that holds no shader has the stage 0, which is no enumerator.
+    enum Categorie : GLenum {
+        VERTEX = GL_VERTEX_SHADER,
+        FRAGMENT = GL_FRAGMENT_SHADER,
+        GEOMETRY = GL_GEOMETRY_SHADER,
+        TESS_EVALUATION = GL_TESS_EVALUATION_SHADER,
+        TESS_CONTROL = GL_TESS_CONTROL_SHADER,
+        COMPUTE = GL_COMPUTE_SHADER,
+    };
+
+    /// Holds no shader; makes no GL call.
+    Source() = default;
+    /// Loads `path` as a shader of `stage`; throws what `load` throws.
+    Source(const std::filesystem::path& path, Categorie stage);
+    /// Deletes the held shader (GL ignores the name 0).
+    ~Source();
+
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+
+    /// Deletes the held shader, then reads the whole file and compiles it as a shader of
+    /// `stage`.
+    ///
+    /// Throws `std::runtime_error` "Can't open : <path as passed>" when the path does not
+    /// exist, and "Stream fail." when the file cannot be opened or read. Throws
+    /// `error::shader_error` with the canonical path and GL's info log (at most 511
+    /// characters) when compilation fails; the failed shader is then kept. Throws
+    /// `error::shader_error` too when GL cannot create a shader of `stage` at all (a stage
+    /// the context does not support); the source then holds no shader. The text reaches GL
+    /// as one zero-terminated string, so GL sees nothing past a zero byte.
+    void load(const std::filesystem::path& path, Categorie stage);
+
+    /// Deletes the held shader and forgets its stage; the file's path is kept.
+    void release();
+
+    /// The GL shader name; 0 when none is held.
+    [[nodiscard]] GLuint id() const { return shader; }
+    /// The stage of the held shader; 0 when none is held.
+    [[nodiscard]] Categorie categorie() const { return stage; }
+    /// Whether a shader is held, compiled or not.
+    [[nodiscard]] bool usable() const { return shader != 0; }
+
+private:
+    GLuint shader = 0;
+    Categorie stage{};
+    std::filesystem::path file;
+};
+
+} // namespace tovra

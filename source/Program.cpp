@@ -1,0 +1,172 @@
+#include <array>
+#include <glm/gtc/type_ptr.hpp>
+#include <string_view>
+
+#include <tovra/Program.hpp>
+#include <tovra/shader_error.hpp>
+
+namespace tovra {
+
+namespace {
+
+constexpr std::uint8_t vertexBit = Program::Categorie(Source::VERTEX);
+constexpr std::uint8_t fragmentBit = Program::Categorie(Source::FRAGMENT);
+
+constexpr bool complete(std::uint8_t stages) {
+    return (stages & vertexBit) != 0 && (stages & fragmentBit) != 0;
+}
+
+/// The first component of the first element, or null for an empty array (GL reads nothing
+/// when the count is 0).
+template <typename T>
+const auto* first(const std::vector<T>& values) {
+    return values.empty() ? nullptr : glm::value_ptr(values.front());
+}
+
+template <typename T>
+GLsizei count(const std::vector<T>& values) {
+    return static_cast<GLsizei>(values.size());
+}
+
+} // namespace
+
+Program::Program()
+    : id(glCreateProgram()) {}
+
+Program::~Program() {
+    glDeleteProgram(id);
+}
+
+void Program::attach(const Source& source) {
+    if (!source.usable())
+        return;
+    glAttachShader(id, source.id());
+    stages |= Categorie(source.categorie());
+}
+
+void Program::operator<<(const Source& source) {
+    attach(source);
+}
+
+void Program::dettach(const Source& source) {
+    glDetachShader(id, source.id());
+    stages &= static_cast<std::uint8_t>(~Categorie(source.categorie()));
+    ready = complete(stages);
+}
+
+void Program::link() {
+    ready = complete(stages);
+    if (!ready) {
+        if ((stages & vertexBit) == 0)
+            throw error::shader_error("Missing Vertex Source attached to Program", nullptr);
+        throw error::shader_error("Missing Fragment Source attached to Program", nullptr);
+    }
+
+    glLinkProgram(id);
+    GLint status = GL_FALSE;
+    glGetProgramiv(id, GL_LINK_STATUS, &status);
+    if (status == GL_FALSE) {
+        ready = false;
+        std::array<GLchar, 512> log{};
+        glGetProgramInfoLog(id, static_cast<GLsizei>(log.size()), nullptr, log.data());
+        throw error::shader_error(log.data(), nullptr);
+    }
+
+    GLint active = 0;
+    glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &active);
+    for (GLint index = 0; index < active; ++index) {
+        std::array<GLchar, 64> name{};
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(id, static_cast<GLuint>(index), static_cast<GLsizei>(name.size()),
+                           &length, &size, &type, name.data());
+        // -1 (no location, e.g. a uniform-block member or a cut name) is kept as its bit
+        // pattern; GL ignores it when it comes back.
+        const GLint where = glGetUniformLocation(id, name.data());
+        const std::string_view full(name.data());
+        uniforms[std::string(full.substr(0, full.find('[')))] = static_cast<GLuint>(where);
+    }
+}
+
+void Program::use() const {
+    if (ready)
+        glUseProgram(id);
+}
+
+void Program::kill() {
+    glDeleteProgram(id);
+    ready = false;
+    stages = 0;
+    id = glCreateProgram();
+}
+
+GLint Program::location(const std::string& name) const {
+    return static_cast<GLint>(uniforms.at(name));
+}
+
+void Program::setUniform(const std::string& name, int value) const {
+    glUniform1i(location(name), value);
+}
+
+void Program::setUniform(const std::string& name, unsigned value) const {
+    glUniform1ui(location(name), value);
+}
+
+void Program::setUniform(const std::string& name, float value) const {
+    glUniform1f(location(name), value);
+}
+
+void Program::setUniform(const std::string& name, double value) const {
+    glUniform1d(location(name), value);
+}
+
+void Program::setUniform(const std::string& name, char value) const {
+    setUniform(name, static_cast<int>(value));
+}
+
+void Program::setUniform(const std::string& name, const glm::mat4& value) const {
+    glUniformMatrix4fv(location(name), 1, GL_FALSE, glm::value_ptr(value));
+}
+
+void Program::setUniform(const std::string& name, const glm::vec2& value) const {
+    glUniform2f(location(name), value.x, value.y);
+}
+
+void Program::setUniform(const std::string& name, const glm::vec3& value) const {
+    glUniform3f(location(name), value.x, value.y, value.z);
+}
+
+void Program::setUniform(const std::string& name, const glm::uvec3& value) const {
+    glUniform3ui(location(name), value.x, value.y, value.z);
+}
+
+void Program::setUniform(const std::string& name, const glm::ivec3& value) const {
+    glUniform3i(location(name), value.x, value.y, value.z);
+}
+
+void Program::setUniform(const std::string& name, const glm::vec4& value) const {
+    glUniform4f(location(name), value.x, value.y, value.z, value.w);
+}
+
+void Program::setUniform(const std::string& name, const std::vector<int>& values) const {
+    glUniform1iv(location(name), count(values), values.data());
+}
+
+void Program::setUniform(const std::string& name, const std::vector<float>& values) const {
+    glUniform1fv(location(name), count(values), values.data());
+}
+
+void Program::setUniform(const std::string& name, const std::vector<glm::vec2>& values) const {
+    glUniform2fv(location(name), count(values), first(values));
+}
+
+void Program::setUniform(const std::string& name, const std::vector<glm::vec4>& values) const {
+    glUniform4fv(location(name), count(values), first(values));
+}
+
+void Program::setUniform(const std::string& name, const std::vector<glm::mat4>& values) const {
+    glUniformMatrix4fv(location(name), count(values), GL_FALSE, first(values));
+}
+
+} // namespace tovra

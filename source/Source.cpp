@@ -1,0 +1,83 @@
+#include <array>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include <tovra/Source.hpp>
+#include <tovra/shader_error.hpp>
+
+namespace tovra {
+
+namespace {
+
+/// The whole content of `file`, zero bytes included; throws "Stream fail." when the file
+/// cannot be opened or a read fails (a directory opens on Linux but cannot be read).
+std::string readAll(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    if (stream.fail())
+        throw std::runtime_error("Stream fail.");
+    std::string text;
+    std::array<char, 4096> chunk;
+    do {
+        stream.read(chunk.data(), chunk.size());
+        text.append(chunk.data(), static_cast<std::size_t>(stream.gcount()));
+    } while (stream);
+    if (stream.bad())
+        throw std::runtime_error("Stream fail.");
+    return text;
+}
+
+} // namespace
+
+Source::Source(const std::filesystem::path& path, Categorie stage)
+    : stage(stage) {
+    try {
+        load(path, stage);
+    } catch (...) {
+        // No destructor runs for an object whose constructor throws: a shader that failed to
+        // compile would be lost.
+        release();
+        throw;
+    }
+}
+
+Source::~Source() {
+    glDeleteShader(shader);
+}
+
+void Source::load(const std::filesystem::path& path, Categorie categorie) {
+    if (shader != 0)
+        release();
+    if (!std::filesystem::exists(path))
+        throw std::runtime_error("Can't open : " + path.string());
+    file = path;
+    const std::string text = readAll(file);
+
+    shader = glCreateShader(categorie);
+    if (shader == 0) {
+        // GL refuses the stage (and raises GL_INVALID_ENUM); there is no shader to compile.
+        const std::string message =
+            "Cannot create a shader of stage " + std::to_string(static_cast<GLenum>(categorie));
+        throw error::shader_error(message.c_str(), &file);
+    }
+    stage = categorie;
+
+    const GLchar* const string = text.c_str();
+    glShaderSource(shader, 1, &string, nullptr);
+    glCompileShader(shader);
+    GLint status = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    if (status == GL_FALSE) {
+        std::array<GLchar, 512> log{};
+        glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
+        throw error::shader_error(log.data(), &file);
+    }
+}
+
+void Source::release() {
+    glDeleteShader(shader);
+    shader = 0;
+    stage = Categorie{};
+}
+
+} // namespace tovra
