@@ -1,0 +1,95 @@
+#pragma once
+
+#include <GL/glew.h>
+
+#include <compare>
+#include <cstdint>
+
+namespace tovra {
+
+class TextureBuffer;
+
+/// Owns one GL texture object, the target it binds to and the texture unit (its slot) it is
+/// bound on.
+///
+/// `store` uploads an image into a fresh texture object with the store defaults: a mipmap
+/// chain, S and T clamped to the border, both filters GL_NEAREST. The setters and queries
+/// bind the texture on whichever unit is active and leave it bound there; only `bind` picks
+/// the unit. Not copyable; a moved-from texture holds name 0, binds and sets nothing, and
+/// becomes usable again through `store`.
+class Texture {
+public:
+    /// GL wrap modes, handed to GL unchanged (the spelling `Wraping` is the library's).
+    enum class Wraping : GLenum {
+        CLAMP_TO_BORDER = GL_CLAMP_TO_BORDER,
+        CLAMP_TO_EDGE = GL_CLAMP_TO_EDGE,
+        REPEAT = GL_REPEAT,
+        MIRRORED_REPEAT = GL_MIRRORED_REPEAT,
+        MIRROR_CLAMP_TO_EDGE = GL_MIRROR_CLAMP_TO_EDGE,
+    };
+
+    /// Generates a texture name with `glGenTextures`; nothing is bound or stored.
+    Texture(GLuint slot, GLenum target);
+    /// Deletes the texture name.
+    ~Texture();
+
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+    Texture(Texture&& other) noexcept;
+    /// Deletes this texture's name, then takes the other's.
+    Texture& operator=(Texture&& other) noexcept;
+
+    [[nodiscard]] GLuint identifier() const { return id; }
+    /// True while the texture holds a GL name.
+    [[nodiscard]] bool valid() const { return id != 0; }
+
+    /// Activates unit GL_TEXTURE0 + slot and binds the texture there; the unit stays active.
+    void bind() const;
+    /// Remembers `slot` for this and later binds, then binds as `bind()` does.
+    void bind(GLuint slot) const;
+    /// Remembers `slot` for later binds; no GL call.
+    void changeSlot(GLuint slot) { this->slot = slot; }
+    /// Binds texture 0 to `target` on the active unit only.
+    static void Unbind(GLenum target);
+
+    /// The width of level 0 as GL reports it, 0 without a GL call when there is no name.
+    /// Binds the texture on the active unit.
+    [[nodiscard]] GLint width() const;
+    /// The height of level 0, as `width()`.
+    [[nodiscard]] GLint height() const;
+
+    /// Sets `mode` for each axis whose bit is set in `axes`: 1 S, 2 T, 4 R; other bits are
+    /// ignored. Binds the texture on the active unit, also when `axes` is 0.
+    void setWraping(Wraping mode, GLuint axes);
+    /// Both filters GL_LINEAR when `smooth`, GL_NEAREST otherwise (never a mipmap filter).
+    /// Binds the texture on the active unit.
+    void setSmoothing(bool smooth);
+
+    /// Replaces the texture name with a fresh one, binds it on the active unit and uploads
+    /// width × height pixels of `format` (used as internal and pixel format, one byte per
+    /// channel, rows tightly packed); null `data` allocates level 0 without contents. Then
+    /// generates the mipmap chain and applies the store defaults. GL errors stay pending.
+    void store(GLsizei width, GLsizei height, const std::uint8_t* data, GLenum format);
+    /// Stores the buffer's image; the buffer may go right after. Throws std::runtime_error
+    /// "Cannot store texture.", with nothing changed, when the buffer is empty, holds fewer
+    /// bytes than its size and format call for, has a side GL cannot take (beyond INT_MAX),
+    /// or has a format whose byte count is not known here: anything but GL_RED, GL_RG,
+    /// GL_RGB, GL_RGBA and GL_DEPTH_COMPONENT.
+    void store(const TextureBuffer& buffer);
+
+    /// Textures compare by GL name alone.
+    [[nodiscard]] bool operator==(const Texture& other) const { return id == other.id; }
+    [[nodiscard]] std::strong_ordering operator<=>(const Texture& other) const {
+        return id <=> other.id;
+    }
+
+private:
+    void release() noexcept;
+
+    GLuint id = 0;
+    GLenum target;
+    // Set by the const `bind(slot)`.
+    mutable GLuint slot;
+};
+
+} // namespace tovra

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <GL/glew.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace tovra {
+
+/// A CPU-side image: 8-bit pixel bytes with a width, a height and the GL pixel format that
+/// describes them. It makes no GL call, so it may be filled before a context exists.
+///
+/// Decoded files hold width × height pixels of their own channel count, rows tightly packed,
+/// and record GL_RED, GL_RG, GL_RGB or GL_RGBA for one to four channels. The four-argument
+/// constructor and `load(data, size)` set the bytes apart from the size and format.
+///
+/// A value type: copies copy the bytes. A moved-from buffer is empty, as after `free()`.
+class TextureBuffer {
+public:
+    /// Width 0, height 0, format GL_RED, no bytes.
+    TextureBuffer() = default;
+    /// Copies width × height bytes from `data` (one byte per pixel position whatever the
+    /// format; the product is taken in 32 bits) and records the size and format as given.
+    TextureBuffer(std::uint32_t width, std::uint32_t height, const std::uint8_t* data,
+                  GLenum format);
+
+    TextureBuffer(const TextureBuffer&) = default;
+    TextureBuffer& operator=(const TextureBuffer&) = default;
+    TextureBuffer(TextureBuffer&& other) noexcept;
+    TextureBuffer& operator=(TextureBuffer&& other) noexcept;
+    ~TextureBuffer() = default;
+
+    [[nodiscard]] std::uint32_t width() const { return imageWidth; }
+    [[nodiscard]] std::uint32_t height() const { return imageHeight; }
+    [[nodiscard]] GLenum format() const { return pixelFormat; }
+    /// The first byte; only meaningful when the buffer is not empty.
+    [[nodiscard]] const std::uint8_t* data_ptr() const { return pixels.data(); }
+    /// The number of bytes held.
+    [[nodiscard]] std::size_t size() const { return pixels.size(); }
+    [[nodiscard]] bool empty() const { return pixels.empty(); }
+
+    /// The byte at index x + y × width (bytes, not pixels, whatever the format).
+    /// Throws std::out_of_range when the index is at or past the byte count.
+    [[nodiscard]] std::uint8_t getPixel(std::uint32_t x, std::uint32_t y) const;
+    /// Writes the byte at index x + y × width. Throws std::out_of_range, writing nothing,
+    /// when the index is at or past the byte count.
+    void setPixel(std::uint32_t x, std::uint32_t y, std::uint8_t value);
+
+    /// Replaces the bytes with a copy of `size` bytes from `data`; the width, height and
+    /// format stay as they are.
+    void load(const std::uint8_t* data, std::uint64_t size);
+
+    /// Decodes an image file with its own channel count, 8 bits per channel; with `flip` the
+    /// bottom row comes first (GL's row order). Any kind the decoder reads is accepted.
+    ///
+    /// Throws std::runtime_error "Cannot load file : \"path\"" when the path is a directory
+    /// or names nothing, and "File is NULL : \"path\"" when the file cannot be decoded; the
+    /// path is shown as the caller wrote it. A failing status query throws
+    /// std::filesystem::filesystem_error. On any failure the buffer is left unchanged.
+    void load(const std::filesystem::path& path, bool flip);
+
+    /// Back to width 0, height 0, format GL_RED, no bytes.
+    void free();
+
+private:
+    [[nodiscard]] std::uint64_t indexOf(std::uint32_t x, std::uint32_t y) const;
+
+    std::uint32_t imageWidth = 0;
+    std::uint32_t imageHeight = 0;
+    GLenum pixelFormat = GL_RED;
+    std::vector<std::uint8_t> pixels;
+};
+
+} // namespace tovra

@@ -1,0 +1,85 @@
+#include <GL/glew.h>
+
+#include <stdexcept>
+#include <utility>
+
+#include <tovra/FrameBuffer.hpp>
+
+namespace tovra {
+
+FrameBuffer::FrameBuffer(GLuint width, GLuint height) {
+    glGenFramebuffers(1, &id);
+    glBindFramebuffer(GL_FRAMEBUFFER, id);
+
+    texture.store(static_cast<GLsizei>(width), static_cast<GLsizei>(height), nullptr, GL_RGB);
+    texture.setSmoothing(false);
+    texture.setWraping(Texture::Wraping::CLAMP_TO_EDGE, 3);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           texture.identifier(), 0);
+
+    glGenRenderbuffers(1, &renderBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, static_cast<GLsizei>(width),
+                          static_cast<GLsizei>(height));
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              renderBuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    if (!usable()) {
+        // The destructor does not run for a failed construction; the texture member goes by
+        // its own, the other two names are deleted here.
+        release();
+        throw std::runtime_error("Incomplete FrameBuffer.");
+    }
+}
+
+FrameBuffer::~FrameBuffer() {
+    release();
+}
+
+FrameBuffer::FrameBuffer(FrameBuffer&& other) noexcept
+    : Buffer()
+    , id(std::exchange(other.id, 0))
+    , renderBuffer(std::exchange(other.renderBuffer, 0))
+    , texture(std::move(other.texture)) {}
+
+FrameBuffer& FrameBuffer::operator=(FrameBuffer&& other) noexcept {
+    if (this != &other) {
+        release();
+        id = std::exchange(other.id, 0);
+        renderBuffer = std::exchange(other.renderBuffer, 0);
+        texture = std::move(other.texture);
+    }
+    return *this;
+}
+
+void FrameBuffer::release() noexcept {
+    if (renderBuffer != 0)
+        glDeleteRenderbuffers(1, &renderBuffer);
+    if (id != 0)
+        glDeleteFramebuffers(1, &id);
+    renderBuffer = 0;
+    id = 0;
+}
+
+void FrameBuffer::bind() const {
+    if (id != 0)
+        glBindFramebuffer(GL_FRAMEBUFFER, id);
+}
+
+void FrameBuffer::unbind() const {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool FrameBuffer::usable() const {
+    if (id == 0)
+        return false;
+    bind();
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void FrameBuffer::BindDefaultFrameBuffer() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+} // namespace tovra
