@@ -19,8 +19,9 @@ class TextureBuffer;
 /// becomes usable again through `store`.
 class Texture {
 public:
-    /// GL wrap modes, handed to GL unchanged (the spelling `Wraping` is the library's).
-    enum class Wraping : GLenum {
+    /// GL wrap modes, handed to GL unchanged (the spelling `Wraping` is the library's); both
+    /// `Texture::CLAMP_TO_EDGE` and `Texture::Wraping::CLAMP_TO_EDGE` name a mode.
+    enum Wraping : GLenum {
         CLAMP_TO_BORDER = GL_CLAMP_TO_BORDER,
         CLAMP_TO_EDGE = GL_CLAMP_TO_EDGE,
         REPEAT = GL_REPEAT,
