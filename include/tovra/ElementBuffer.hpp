@@ -1,0 +1,68 @@
+#pragma once
+
+#include <GL/glew.h>
+
+#include <cstddef>
+#include <initializer_list>
+#include <vector>
+
+#include <tovra/DynamicBuffer.hpp>
+#include <tovra/EditMode.hpp>
+
+namespace tovra {
+
+class VertexArray;
+
+/// The index buffer: 32-bit unsigned vertex indices at GL_ELEMENT_ARRAY_BUFFER. Sizes and
+/// positions count indices; index values are stored as given, never checked.
+///
+/// It binds its vertex array before itself, so the element-array binding is recorded in that
+/// vertex array, also each time the GL object is re-created (on `set` and on every growth);
+/// both stay bound. The vertex array is referenced, not owned, and must outlive the buffer.
+/// Neither copyable nor movable.
+///
+///     VertexArray mesh(false);
+///     ElementBuffer indices(mesh, 6, EditMode::STATIC);
+///     indices << std::vector<unsigned>{0, 1, 2, 2, 3, 0};
+class ElementBuffer : public DynamicBuffer<unsigned, GL_ELEMENT_ARRAY_BUFFER> {
+public:
+    /// An uninitialised store of `capacity` indices, none in use.
+    ElementBuffer(const VertexArray& vertexArray, std::size_t capacity, EditMode mode);
+    /// A store holding exactly `data`, all in use.
+    ElementBuffer(const VertexArray& vertexArray, const std::vector<unsigned>& data, EditMode mode);
+    // The buffer keeps a reference to its vertex array: a temporary one would dangle.
+    ElementBuffer(const VertexArray&&, std::size_t, EditMode) = delete;
+    ElementBuffer(const VertexArray&&, const std::vector<unsigned>&, EditMode) = delete;
+    /// Releases the bindings if this is the current element-array buffer, then deletes the
+    /// name.
+    virtual ~ElementBuffer();
+
+    ElementBuffer(const ElementBuffer&) = delete;
+    ElementBuffer& operator=(const ElementBuffer&) = delete;
+
+    /// Binds the vertex array, then the buffer at GL_ELEMENT_ARRAY_BUFFER.
+    void bind() const override;
+    /// If GL_ELEMENT_ARRAY_BUFFER_BINDING names this buffer: unbinds the vertex array (if it
+    /// is the current one), then binds element-array buffer 0 in whichever vertex array is
+    /// then bound. Otherwise nothing.
+    void unbind() const override;
+    [[nodiscard]] GLuint identifier() const override { return id; }
+
+protected:
+    /// Deletes the old GL object and creates the new one (see the class).
+    void generate(const std::vector<unsigned>& data) override;
+
+private:
+    const VertexArray& vertexArray;
+    GLuint id = 0;
+    EditMode mode;
+};
+
+/// Appends the indices; chains. (A braced list is not an operand of `<<` in C++, so this one
+/// is reached as `buffer << std::initializer_list<unsigned>{...}` or `operator<<(buffer,
+/// {...})`.)
+ElementBuffer& operator<<(ElementBuffer& buffer, std::initializer_list<unsigned> data);
+/// Appends the indices; chains.
+ElementBuffer& operator<<(ElementBuffer& buffer, const std::vector<unsigned>& data);
+
+} // namespace tovra

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <GL/glew.h>
+
+#include <compare>
+
+#include <tovra/Buffer.hpp>
+
+namespace tovra {
+
+/// Owns one GL vertex array object, which records the attribute pointers and the
+/// element-array binding of the buffers created for it.
+///
+/// Vertex and element buffers keep a reference to their vertex array and bind it before
+/// themselves, so it must outlive them; for that reason it is neither copyable nor movable.
+/// Vertex arrays compare by GL name alone.
+///
+///     VertexArray quad(false);
+///     VerticeBuffer vertices(quad, {layout::VEC3, layout::VEC2}, 64, EditMode::STATIC);
+///     ...
+///     quad.bind();
+///     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.vertices()));
+class VertexArray : public Buffer {
+public:
+    /// Generates the name with glGenVertexArrays; binds it at once when `bindNow` is true,
+    /// otherwise leaves the current vertex-array binding alone.
+    explicit VertexArray(bool bindNow);
+    /// Releases the binding if this vertex array is current, then deletes the name.
+    virtual ~VertexArray();
+
+    VertexArray(const VertexArray&) = delete;
+    VertexArray& operator=(const VertexArray&) = delete;
+
+    /// glBindVertexArray(id).
+    void bind() const override;
+    /// Binds vertex array 0 if GL_VERTEX_ARRAY_BINDING names this one; otherwise nothing.
+    void unbind() const override;
+    [[nodiscard]] GLuint identifier() const override { return id; }
+
+    /// Equality, and with `<=>` every ordering, compares the GL names.
+    [[nodiscard]] bool operator==(const VertexArray& other) const { return id == other.id; }
+    [[nodiscard]] std::strong_ordering operator<=>(const VertexArray& other) const {
+        return id <=> other.id;
+    }
+    /// `*this > other`: as an ordering predicate it sorts by descending GL name (a vertex
+    /// buffer's sorts ascending).
+    [[nodiscard]] bool operator()(const VertexArray& other) const { return *this > other; }
+
+private:
+    GLuint id = 0;
+};
+
+} // namespace tovra

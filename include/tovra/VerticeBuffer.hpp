@@ -1,0 +1,94 @@
+#pragma once
+
+#include <GL/glew.h>
+
+#include <compare>
+#include <cstddef>
+#include <initializer_list>
+#include <list>
+#include <vector>
+
+#include <tovra/DynamicBuffer.hpp>
+#include <tovra/EditMode.hpp>
+#include <tovra/layout.hpp>
+
+namespace tovra {
+
+class VertexArray;
+
+/// The vertex buffer: interleaved 32-bit floats at GL_ARRAY_BUFFER with their attribute
+/// layout (the spelling `VerticeBuffer` is the library's). Sizes and positions count floats,
+/// not vertices.
+///
+/// Each time it creates its GL object (at construction, on `set` and on every growth) it
+/// binds its vertex array, then the new buffer, and records one attribute per layout value in
+/// the vertex array: attribute i takes that value's count of floats, not normalised, the
+/// stride being the layout's weight; each attribute is enabled. Both stay bound. The vertex
+/// array is referenced, not owned, and must outlive the buffer. Neither copyable nor movable.
+/// Vertex buffers compare by GL name alone.
+///
+///     VertexArray quad(false);
+///     VerticeBuffer vertices(quad, {layout::VEC3, layout::VEC2}, 64, EditMode::STATIC);
+///     vertices << std::vector<float>{-1, -1, 0, 0, 0, /* ... */};
+class VerticeBuffer : public DynamicBuffer<float, GL_ARRAY_BUFFER> {
+public:
+    /// An uninitialised store of `capacity` floats (not vertices), none in use.
+    VerticeBuffer(const VertexArray& vertexArray, const std::list<layout::Value>& attributes,
+                  std::size_t capacity, EditMode mode);
+    /// A store holding exactly `data`, all in use.
+    VerticeBuffer(const VertexArray& vertexArray, const std::list<layout::Value>& attributes,
+                  const std::vector<float>& data, EditMode mode);
+    // The buffer keeps a reference to its vertex array: a temporary one would dangle.
+    VerticeBuffer(const VertexArray&&, const std::list<layout::Value>&, std::size_t,
+                  EditMode) = delete;
+    VerticeBuffer(const VertexArray&&, const std::list<layout::Value>&, const std::vector<float>&,
+                  EditMode) = delete;
+    /// Releases the bindings if this is the current array buffer, then deletes the name.
+    virtual ~VerticeBuffer();
+
+    VerticeBuffer(const VerticeBuffer&) = delete;
+    VerticeBuffer& operator=(const VerticeBuffer&) = delete;
+
+    /// Binds the vertex array, then the buffer at GL_ARRAY_BUFFER.
+    void bind() const override;
+    /// If GL_ARRAY_BUFFER_BINDING names this buffer: unbinds the vertex array (if it is the
+    /// current one) and binds array buffer 0. Otherwise nothing.
+    void unbind() const override;
+    [[nodiscard]] GLuint identifier() const override { return id; }
+
+    /// Floats per vertex.
+    [[nodiscard]] std::size_t weight() const { return layout::weight(attributes); }
+    /// Whole vertices held: `size()` / `weight()`, truncated; 0 for an empty layout.
+    [[nodiscard]] std::size_t vertices() const;
+    /// True when `other` has the same values as the layout, in the same order.
+    [[nodiscard]] bool compare(const std::list<layout::Value>& other) const {
+        return attributes == other;
+    }
+
+    /// Equality, and with `<=>` every ordering, compares the GL names.
+    [[nodiscard]] bool operator==(const VerticeBuffer& other) const { return id == other.id; }
+    [[nodiscard]] std::strong_ordering operator<=>(const VerticeBuffer& other) const {
+        return id <=> other.id;
+    }
+    /// `*this < other`: as an ordering predicate it sorts by ascending GL name (a vertex
+    /// array's sorts descending).
+    [[nodiscard]] bool operator()(const VerticeBuffer& other) const { return *this < other; }
+
+protected:
+    /// Deletes the old GL object, creates the new one and wires the layout (see the class).
+    void generate(const std::vector<float>& data) override;
+
+private:
+    const VertexArray& vertexArray;
+    GLuint id = 0;
+    EditMode mode;
+    std::list<layout::Value> attributes;
+};
+
+/// Appends the floats; chains. (A braced list is not an operand of `<<` in C++, so this one
+/// is reached as `buffer << std::initializer_list<float>{...}` or `operator<<(buffer, {...})`.)
+VerticeBuffer& operator<<(VerticeBuffer& buffer, std::initializer_list<float> data);
+/// Appends the floats; chains.
+VerticeBuffer& operator<<(VerticeBuffer& buffer, const std::vector<float>& data);
+
+} // namespace tovra

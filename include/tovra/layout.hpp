@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+
+namespace tovra::layout {
+
+/// One vertex attribute: its value is the number of floats it takes, handed to
+/// glVertexAttribPointer as the component count (GL accepts 1 to 4).
+enum Value : std::uint8_t {
+    VEC1 = 1,
+    VEC2 = 2,
+    VEC3 = 3,
+    VEC4 = 4,
+};
+
+/// The floats per vertex of a layout: the sum of its values, 0 for an empty layout.
+[[nodiscard]] std::size_t weight(const std::list<Value>& attributes);
+
+} // namespace tovra::layout

@@ -1,0 +1,66 @@
+#include <GL/glew.h>
+
+#include <tovra/ElementBuffer.hpp>
+#include <tovra/VertexArray.hpp>
+
+namespace tovra {
+
+ElementBuffer::ElementBuffer(const VertexArray& vertexArray, std::size_t capacity, EditMode mode)
+    : DynamicBuffer(capacity, 0)
+    , vertexArray(vertexArray)
+    , mode(mode) {
+    generate({});
+}
+
+ElementBuffer::ElementBuffer(const VertexArray& vertexArray, const std::vector<unsigned>& data,
+                             EditMode mode)
+    : DynamicBuffer(data.size(), data.size())
+    , vertexArray(vertexArray)
+    , mode(mode) {
+    generate(data);
+}
+
+ElementBuffer::~ElementBuffer() {
+    unbind();
+    glDeleteBuffers(1, &id);
+}
+
+void ElementBuffer::bind() const {
+    if (id == 0)
+        return;
+    vertexArray.bind();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, id);
+}
+
+void ElementBuffer::unbind() const {
+    GLint current = 0;
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &current);
+    if (static_cast<GLuint>(current) != id)
+        return;
+    vertexArray.unbind();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void ElementBuffer::generate(const std::vector<unsigned>& data) {
+    vertexArray.bind();
+    if (id != 0) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glDeleteBuffers(1, &id);
+    }
+    glGenBuffers(1, &id);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, id);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(max_size() * sizeof(unsigned)),
+                 data.empty() ? nullptr : data.data(), static_cast<GLenum>(mode));
+}
+
+ElementBuffer& operator<<(ElementBuffer& buffer, std::initializer_list<unsigned> data) {
+    buffer.push_back(std::vector<unsigned>(data));
+    return buffer;
+}
+
+ElementBuffer& operator<<(ElementBuffer& buffer, const std::vector<unsigned>& data) {
+    buffer.push_back(data);
+    return buffer;
+}
+
+} // namespace tovra

@@ -1,0 +1,89 @@
+#include <GL/glew.h>
+
+#include <cstdint>
+
+#include <tovra/VertexArray.hpp>
+#include <tovra/VerticeBuffer.hpp>
+
+namespace tovra {
+
+VerticeBuffer::VerticeBuffer(const VertexArray& vertexArray,
+                             const std::list<layout::Value>& attributes, std::size_t capacity,
+                             EditMode mode)
+    : DynamicBuffer(capacity, 0)
+    , vertexArray(vertexArray)
+    , mode(mode)
+    , attributes(attributes) {
+    generate({});
+}
+
+VerticeBuffer::VerticeBuffer(const VertexArray& vertexArray,
+                             const std::list<layout::Value>& attributes,
+                             const std::vector<float>& data, EditMode mode)
+    : DynamicBuffer(data.size(), data.size())
+    , vertexArray(vertexArray)
+    , mode(mode)
+    , attributes(attributes) {
+    generate(data);
+}
+
+VerticeBuffer::~VerticeBuffer() {
+    unbind();
+    glDeleteBuffers(1, &id);
+}
+
+void VerticeBuffer::bind() const {
+    if (id == 0)
+        return;
+    vertexArray.bind();
+    glBindBuffer(GL_ARRAY_BUFFER, id);
+}
+
+void VerticeBuffer::unbind() const {
+    GLint current = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &current);
+    if (static_cast<GLuint>(current) != id)
+        return;
+    vertexArray.unbind();
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+std::size_t VerticeBuffer::vertices() const {
+    const std::size_t floats = weight();
+    return floats == 0 ? 0 : size() / floats;
+}
+
+void VerticeBuffer::generate(const std::vector<float>& data) {
+    vertexArray.bind();
+    if (id != 0) {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glDeleteBuffers(1, &id);
+    }
+    glGenBuffers(1, &id);
+    glBindBuffer(GL_ARRAY_BUFFER, id);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(max_size() * sizeof(float)),
+                 data.empty() ? nullptr : data.data(), static_cast<GLenum>(mode));
+
+    const auto stride = static_cast<GLsizei>(weight() * sizeof(float));
+    GLuint index = 0;
+    std::uintptr_t offset = 0;
+    for (const layout::Value value : attributes) {
+        glVertexAttribPointer(index, value, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(offset * sizeof(float)));
+        glEnableVertexAttribArray(index);
+        ++index;
+        offset += value;
+    }
+}
+
+VerticeBuffer& operator<<(VerticeBuffer& buffer, std::initializer_list<float> data) {
+    buffer.push_back(std::vector<float>(data));
+    return buffer;
+}
+
+VerticeBuffer& operator<<(VerticeBuffer& buffer, const std::vector<float>& data) {
+    buffer.push_back(data);
+    return buffer;
+}
+
+} // namespace tovra

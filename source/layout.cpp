@@ -1,0 +1,12 @@
+#include <tovra/layout.hpp>
+
+namespace tovra::layout {
+
+std::size_t weight(const std::list<Value>& attributes) {
+    std::size_t floats = 0;
+    for (const Value value : attributes)
+        floats += static_cast<std::uint8_t>(value);
+    return floats;
+}
+
+} // namespace tovra::layout
