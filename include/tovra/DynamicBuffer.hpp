@@ -20,7 +20,7 @@ namespace tovra {
 ///
 /// Growth is exact: an insertion that does not fit reads the whole content back, deletes the
 /// GL object and creates a new one of exactly the new size, so every append beyond the
-/// capacity costs a full read-back and upload, and the GL name changes. A capacity given at
+/// capacity costs a full read-back and upload, and the GL name may change. A capacity given at
 /// construction avoids this.
 ///
 /// Instantiated for `float` at GL_ARRAY_BUFFER and `unsigned` at GL_ELEMENT_ARRAY_BUFFER.
