@@ -6,7 +6,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh demo
-cmake -S . -B build -DTOVRA_BUILD_TESTS=OFF
+cmake -S . -B build
 cmake --build build --target tovra-demo tovra-xwin -j"$(nproc)"
 
 if [ -n "${DISPLAY:-}" ] && ./build/tovra-xwin probe; then

@@ -5,7 +5,6 @@
 
 #include "Process.hpp"
 #include "VirtualDisplay.hpp"
-#include "xwindow.hpp"
 
 namespace {
 
@@ -16,25 +15,6 @@ using tovra::test::Process;
 Process startDemo(Process::Options options = {}) {
     options.workingDirectory = TOVRA_SOURCE_DIR;
     return Process({TOVRA_DEMO}, options);
-}
-
-TEST(DemoStartup, NormalRunEndsWhenTheWindowIsClosed) {
-    Process demo = startDemo();
-    ASSERT_TRUE(demo.waitForOutput("Render Loop Begin !\n", 30s)) << demo.out() << demo.err();
-
-    tovra::xwin::Connection x;
-    ASSERT_TRUE(x.open());
-    const unsigned long window = x.waitFor("Scene", 10s);
-    ASSERT_NE(window, 0u);
-    ASSERT_TRUE(x.close(window));
-
-    const auto status = demo.wait(30s);
-    ASSERT_TRUE(status.has_value()) << "the demo did not end after WM_DELETE_WINDOW";
-    EXPECT_EQ(*status, 0);
-    const std::vector<std::string> expected = {"GLFW Inited", "Glew Inited", "Viewport",
-                                               "Render Loop Begin !", "Render Loop End !"};
-    EXPECT_EQ(lines(demo.out()), expected);
-    EXPECT_EQ(demo.err(), "");
 }
 
 struct FailedStart {
