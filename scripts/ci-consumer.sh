@@ -1,0 +1,57 @@
+#!/bin/sh
+# Checks tovra as an installed package: builds a Release tree, installs it into a temporary
+# prefix, builds tests/consumer against that prefix twice (CMake's find_package, then
+# pkg-config with a bare g++), runs both on a virtual X server, and runs the installed demo
+# and examples from <prefix>/share/tovra for a few frames. Fails on any error. Everything is
+# built in a temporary directory, removed at the end.
+set -eu
+cd "$(dirname "$0")/.."
+source_dir=$PWD
+
+scripts/install-deps.sh demo
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tovra-consumer.XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+build=$work/build
+prefix=$work/prefix
+
+echo "== tovra: Release build, installed into $prefix"
+cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOVRA_BUILD_TESTS=OFF \
+    -DTOVRA_BUILD_EXAMPLES=ON -DTOVRA_BUILD_BENCHMARKS=OFF
+cmake --build "$build" -j"$(nproc)"
+cmake --install "$build" --prefix "$prefix"
+
+for file in lib/cmake/tovra/tovraConfig.cmake lib/cmake/tovra/tovraConfigVersion.cmake \
+    lib/cmake/tovra/tovraTargets.cmake lib/pkgconfig/tovra.pc include/tovra/tovra.hpp \
+    bin/tovra-demo bin/tovra-example-cube bin/tovra-example-readme \
+    share/tovra/assets/textures/Brass_Warden_Armored.png \
+    share/tovra/examples/assets/shaders/cube.vert; do
+    if [ ! -e "$prefix/$file" ]; then
+        echo "not installed: $file" >&2
+        exit 1
+    fi
+done
+
+echo "== consumer: CMake find_package"
+cmake -S "$source_dir/tests/consumer" -B "$work/consumer" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_PREFIX_PATH="$prefix"
+cmake --build "$work/consumer"
+
+echo "== consumer: pkg-config"
+flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs tovra glfw3)
+# shellcheck disable=SC2086
+g++ -O2 -Wall -Wextra -Wpedantic -Werror "$source_dir/tests/consumer/main.cpp" \
+    -o "$work/consumer-pkg-config" $flags
+
+echo "== running them on a virtual X server"
+hook=$build/libtovra-frame-hook.so
+# shellcheck disable=SC2016
+xvfb-run -a -s "-screen 0 1280x1024x24" sh -eu -c '
+    "$1/consumer/tovra-consumer"
+    "$1/consumer-pkg-config"
+    cd "$2/share/tovra"
+    LD_PRELOAD="$3" TOVRA_CLOSE_AFTER=5 "$2/bin/tovra-demo" >/dev/null
+    LD_PRELOAD="$3" TOVRA_CLOSE_AFTER=5 "$2/bin/tovra-example-cube"
+    LD_PRELOAD="$3" TOVRA_CLOSE_AFTER=5 "$2/bin/tovra-example-readme"
+' ci-consumer "$work" "$prefix" "$hook"
+echo "== the installed package works both ways"
