@@ -72,20 +72,17 @@ void Transformable::scale(const glm::vec3& amount) {
     dirty = true;
 }
 
-const glm::mat4& Transformable::model() const {
-    if (dirty) {
-        glm::mat4 matrix(1.0f);
-        matrix = glm::translate(matrix, position);
-        matrix = glm::translate(matrix, origin);
-        matrix = glm::rotate(matrix, glm::radians(rotation.z), glm::vec3(0.0f, 0.0f, 1.0f));
-        matrix = glm::rotate(matrix, glm::radians(rotation.y), glm::vec3(0.0f, 1.0f, 0.0f));
-        matrix = glm::rotate(matrix, glm::radians(rotation.x), glm::vec3(1.0f, 0.0f, 0.0f));
-        matrix = glm::translate(matrix, -origin);
-        matrix = glm::scale(matrix, scaling);
-        modelMatrix = matrix;
-        dirty = false;
-    }
-    return modelMatrix;
+void Transformable::compose() const {
+    glm::mat4 matrix(1.0f);
+    matrix = glm::translate(matrix, position);
+    matrix = glm::translate(matrix, origin);
+    matrix = glm::rotate(matrix, glm::radians(rotation.z), glm::vec3(0.0f, 0.0f, 1.0f));
+    matrix = glm::rotate(matrix, glm::radians(rotation.y), glm::vec3(0.0f, 1.0f, 0.0f));
+    matrix = glm::rotate(matrix, glm::radians(rotation.x), glm::vec3(1.0f, 0.0f, 0.0f));
+    matrix = glm::translate(matrix, -origin);
+    matrix = glm::scale(matrix, scaling);
+    modelMatrix = matrix;
+    dirty = false;
 }
 
 } // namespace tovra

@@ -71,14 +71,4 @@ void View::update(unsigned char flags) const {
     dirty = 0;
 }
 
-const glm::mat4& View::view() const {
-    update(0);
-    return viewMatrix;
-}
-
-const glm::mat4& View::projection() const {
-    update(0);
-    return projectionMatrix;
-}
-
 } // namespace tovra

@@ -92,14 +92,4 @@ void Walkaround::update(unsigned char flags) const {
     dirty = 0;
 }
 
-const glm::mat4& Walkaround::view() const {
-    update(0);
-    return viewMatrix;
-}
-
-const glm::mat4& Walkaround::projection() const {
-    update(0);
-    return projectionMatrix;
-}
-
 } // namespace tovra

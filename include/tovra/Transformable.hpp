@@ -45,7 +45,12 @@ public:
     void scale(const glm::vec3& amount);
 
     /// The model matrix, recomposed first if a component changed since the last request.
-    [[nodiscard]] virtual const glm::mat4& model() const;
+    /// Inline, so that a request with nothing changed costs one test of the flag.
+    [[nodiscard]] virtual const glm::mat4& model() const {
+        if (dirty)
+            compose();
+        return modelMatrix;
+    }
 
     [[nodiscard]] const glm::vec3& getPosition() const noexcept { return position; }
     /// The angles in degrees about x, y and z.
@@ -54,6 +59,9 @@ public:
     [[nodiscard]] const glm::vec3& getOrigin() const noexcept { return origin; }
 
 private:
+    /// Recomposes the matrix from the components and marks it current.
+    void compose() const;
+
     mutable glm::mat4 modelMatrix;
     glm::vec3 position;
     glm::vec3 rotation;

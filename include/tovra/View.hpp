@@ -38,8 +38,17 @@ public:
     /// Adds `flags` (1 view, 2 projection) to the pending recomputations and performs them all.
     void update(unsigned char flags) const;
 
-    [[nodiscard]] const glm::mat4& view() const override;
-    [[nodiscard]] const glm::mat4& projection() const override;
+    // Inline, so that a request with nothing pending costs one test of the flags.
+    [[nodiscard]] const glm::mat4& view() const override {
+        if (dirty != 0)
+            update(0);
+        return viewMatrix;
+    }
+    [[nodiscard]] const glm::mat4& projection() const override {
+        if (dirty != 0)
+            update(0);
+        return projectionMatrix;
+    }
 
     [[nodiscard]] const glm::vec2& getPosition() const noexcept { return position; }
     [[nodiscard]] const glm::vec2& getDimension() const noexcept { return dimension; }

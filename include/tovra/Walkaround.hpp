@@ -51,8 +51,17 @@ public:
     /// A view recomputation also replaces the carried up direction.
     void update(unsigned char flags) const;
 
-    [[nodiscard]] const glm::mat4& view() const override;
-    [[nodiscard]] const glm::mat4& projection() const override;
+    // Inline, so that a request with nothing pending costs one test of the flags.
+    [[nodiscard]] const glm::mat4& view() const override {
+        if (dirty != 0)
+            update(0);
+        return viewMatrix;
+    }
+    [[nodiscard]] const glm::mat4& projection() const override {
+        if (dirty != 0)
+            update(0);
+        return projectionMatrix;
+    }
 
     [[nodiscard]] const glm::vec3& getPosition() const noexcept { return position; }
     /// The unrolled up direction of the last view recomputation.
