@@ -1,0 +1,119 @@
+#pragma once
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tovra::bench {
+
+/// The clock a pair is judged on: wall time where GL's own threads do part of the work (the
+/// renderer rasterises on worker threads), the calling thread's CPU time where the question is
+/// what the calls cost.
+enum class Clock { Real, Cpu };
+
+/// One comparison: the library's path against the same GL work written out by hand. The
+/// figure is lib / raw, which should stay at or below `goal`. A goal of 0 marks a control, two
+/// paths without the library that show how far the measurement itself strays.
+struct Pair {
+    std::string name;
+    double goal;
+    Clock clock;
+};
+
+using Body = void (*)(benchmark::State&, Clock);
+
+/// The benchmark window's size, which is the demo's: a full-window quad costs the same here.
+constexpr int windowWidth = 1200;
+constexpr int windowHeight = 720;
+
+/// Registers a pair's benchmark; it runs on the one context made in main.
+void pair(const std::string& name, double goal, Clock clock, Body body);
+/// Every pair registered so far, in registration order.
+[[nodiscard]] const std::vector<Pair>& pairs();
+
+/// Seconds on `clock`, from an arbitrary origin.
+[[nodiscard]] double now(Clock clock);
+
+/// Sets the counters the ratio table reads: the median of `ratios` and its quartiles.
+void report(benchmark::State& state, std::vector<double> ratios);
+
+/// Runs the two paths alternately, one batch of `batch` calls each per iteration, lib first
+/// on even iterations and raw first on odd ones, and reports the ratios of their times on
+/// `clock`, batch against batch. The prepare functions run before each batch of their path,
+/// outside the time. Each path runs once before the first iteration, outside the time too:
+/// the renderer compiles shader variants on first use.
+///
+/// Batches alternate every few milliseconds, so what slows the machine down reaches both
+/// paths of a round alike; the median of many rounds is then steady to a few tenths of a
+/// percent where single runs vary by tens of percent.
+/// The time on `clock` of `batch` calls of `work`, after `prepare`. Kept out of line, so that
+/// each path's loop exists once, whichever order a round runs the paths in: two copies of one
+/// loop at different addresses can differ in speed by a quarter for operations of nanoseconds.
+template <typename Prepare, typename Work>
+[[gnu::noinline]] double measure(Clock clock, long batch, Prepare& prepare, Work& work) {
+    prepare();
+    const double start = now(clock);
+    for (long i = 0; i < batch; ++i)
+        work();
+    return now(clock) - start;
+}
+
+template <typename PrepareLib, typename Lib, typename PrepareRaw, typename Raw>
+void alternate(benchmark::State& state, Clock clock, long batch, PrepareLib prepareLib, Lib lib,
+               PrepareRaw prepareRaw, Raw raw) {
+    prepareLib();
+    lib();
+    prepareRaw();
+    raw();
+
+    std::vector<double> ratios;
+    bool libFirst = true;
+    for (auto _ : state) {
+        double libTime = 0.0;
+        double rawTime = 0.0;
+        if (libFirst) {
+            libTime = measure(clock, batch, prepareLib, lib);
+            rawTime = measure(clock, batch, prepareRaw, raw);
+        } else {
+            rawTime = measure(clock, batch, prepareRaw, raw);
+            libTime = measure(clock, batch, prepareLib, lib);
+        }
+        libFirst = !libFirst;
+        if (rawTime > 0.0)
+            ratios.push_back(libTime / rawTime);
+    }
+    report(state, std::move(ratios));
+}
+
+/// `alternate` without preparation.
+template <typename Lib, typename Raw>
+void alternate(benchmark::State& state, Clock clock, long batch, Lib lib, Raw raw) {
+    const auto nothing = [] {
+    };
+    alternate(state, clock, batch, nothing, lib, nothing, raw);
+}
+
+/// The project's assets/ directory (the demo's shaders and picture).
+[[nodiscard]] std::filesystem::path assets();
+/// A directory of this process's own for generated files, removed when the process ends.
+[[nodiscard]] const std::filesystem::path& scratch();
+/// Writes `text` to `file`, replacing it.
+void writeText(const std::filesystem::path& file, const std::string& text);
+
+/// Marks the benchmark failed when GL has an error pending, and clears the queue. Called after
+/// each timed loop, so that a path that stopped doing its GL work cannot pass as a fast one.
+void checkGL(benchmark::State& state);
+
+// Each registers its pairs; main calls them in this order.
+void registerFrame();
+void registerDraws();
+void registerBuffers();
+void registerImage();
+void registerCameras();
+
+} // namespace tovra::bench

@@ -1,0 +1,136 @@
+// Buffers: 1,000,000 floats appended in chunks of 1,000 into a store that has room for them,
+// and all of them read back. The library maps the store for each chunk (push_back) and for the
+// read (extract); the raw path uses glBufferSubData and glGetBufferSubData. Both bind the
+// vertex array and then the buffer before each transfer, as the library does, and both make a
+// fresh, empty store of the full size before each round of appends, outside the time.
+#include <GL/glew.h>
+
+#include <cstddef>
+#include <numeric>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include <tovra/VertexArray.hpp>
+#include <tovra/VerticeBuffer.hpp>
+
+#include "Bench.hpp"
+
+namespace tovra::bench {
+
+namespace {
+
+constexpr std::size_t total = 1'000'000;
+constexpr std::size_t chunk = 1'000;
+
+std::vector<float> counting(std::size_t count, float from) {
+    std::vector<float> values(count);
+    std::iota(values.begin(), values.end(), from);
+    return values;
+}
+
+/// A raw vertex array with one buffer of `total` floats, wired as one vec4 attribute.
+struct RawBuffer {
+    explicit RawBuffer(const float* data) {
+        glGenVertexArrays(1, &vertexArray);
+        make(data);
+    }
+    ~RawBuffer() {
+        glBindVertexArray(0);
+        glDeleteBuffers(1, &buffer);
+        glDeleteVertexArrays(1, &vertexArray);
+    }
+    RawBuffer(const RawBuffer&) = delete;
+    RawBuffer& operator=(const RawBuffer&) = delete;
+
+    /// A new store, as the library's constructor makes one: the old name goes first.
+    void make(const float* data) {
+        glBindVertexArray(vertexArray);
+        if (buffer != 0) {
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            glDeleteBuffers(1, &buffer);
+        }
+        glGenBuffers(1, &buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(total * sizeof(float)), data,
+                     GL_STATIC_DRAW);
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+        glEnableVertexAttribArray(0);
+    }
+
+    GLuint vertexArray = 0;
+    GLuint buffer = 0;
+};
+
+void append(benchmark::State& state, Clock clock) {
+    const std::vector<float> data = counting(chunk, 0.0f);
+
+    VertexArray vertexArray(false);
+    std::optional<VerticeBuffer> lib;
+    const auto freshLib = [&] {
+        lib.reset();
+        lib.emplace(vertexArray, std::list<layout::Value>{layout::VEC4}, total, EditMode::STATIC);
+    };
+    const auto fillLib = [&] {
+        for (std::size_t done = 0; done < total; done += chunk)
+            lib->push_back(data);
+    };
+
+    RawBuffer raw(nullptr);
+    const auto freshRaw = [&] {
+        raw.make(nullptr);
+    };
+    const auto fillRaw = [&] {
+        for (std::size_t done = 0; done < total; done += chunk) {
+            glBindVertexArray(raw.vertexArray);
+            glBindBuffer(GL_ARRAY_BUFFER, raw.buffer);
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(done * sizeof(float)),
+                            static_cast<GLsizeiptr>(chunk * sizeof(float)), data.data());
+        }
+    };
+
+    alternate(state, clock, 1, freshLib, fillLib, freshRaw, fillRaw);
+    checkGL(state);
+
+    std::vector<float> back(total);
+    glBindBuffer(GL_ARRAY_BUFFER, raw.buffer);
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(total * sizeof(float)),
+                       back.data());
+    if (lib->size() != total || lib->extract() != back || back[total - 1] != data.back())
+        state.SkipWithError("the two buffers do not hold the same chunks");
+    lib.reset();
+}
+
+void extract(benchmark::State& state, Clock clock) {
+    const std::vector<float> data = counting(total, 1.0f);
+    VertexArray vertexArray(false);
+    const VerticeBuffer lib(vertexArray, {layout::VEC4}, data, EditMode::STATIC);
+    const RawBuffer raw(data.data());
+
+    bool same = true;
+    const auto readLib = [&] {
+        const std::vector<float> back = lib.extract();
+        same = same && back.back() == data.back();
+    };
+    const auto readRaw = [&] {
+        std::vector<float> back(total);
+        glBindVertexArray(raw.vertexArray);
+        glBindBuffer(GL_ARRAY_BUFFER, raw.buffer);
+        glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(total * sizeof(float)),
+                           back.data());
+        same = same && back.back() == data.back();
+    };
+    alternate(state, clock, 1, readLib, readRaw);
+    checkGL(state);
+    if (!same)
+        state.SkipWithError("a read-back returned something else");
+}
+
+} // namespace
+
+void registerBuffers() {
+    pair("buffer-append", 1.10, Clock::Real, append);
+    pair("buffer-extract", 1.10, Clock::Real, extract);
+}
+
+} // namespace tovra::bench

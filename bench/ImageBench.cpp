@@ -1,0 +1,112 @@
+// An image from file to texture: a 2048 × 2048 RGBA PNG, made here, decoded with the vertical
+// flip and stored with a mipmap chain. The library's TextureBuffer::load and Texture::store
+// against stbi_load, glTexImage2D and glGenerateMipmap with the same state calls around them
+// in the same order; glFinish before the texture goes, so that the renderer's work counts.
+#include <GL/glew.h>
+
+#include <cstdint>
+#include <stb/stb_image.h>
+#include <stdexcept>
+#include <vector>
+
+#include <tovra/Texture.hpp>
+#include <tovra/TextureBuffer.hpp>
+
+#include "Bench.hpp"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace tovra::bench {
+
+namespace {
+
+constexpr int side = 2048;
+
+/// Written once per process: smooth gradients, a pattern and a little noise, so that it
+/// compresses and decodes roughly as a painted texture does, not as a flat colour.
+const std::filesystem::path& picture() {
+    static const std::filesystem::path file = [] {
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(side) * side * 4);
+        std::uint32_t noise = 2463534242U;
+        std::size_t at = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                noise ^= noise << 13;
+                noise ^= noise >> 17;
+                noise ^= noise << 5;
+                const auto grain = static_cast<int>(noise & 15U);
+                pixels[at++] = static_cast<std::uint8_t>((x / 8 + grain) & 255);
+                pixels[at++] = static_cast<std::uint8_t>((y / 8 + grain) & 255);
+                pixels[at++] = static_cast<std::uint8_t>(((x ^ y) & 255) / 2 + grain);
+                pixels[at++] = static_cast<std::uint8_t>(255 - ((x + y) / 16 & 63));
+            }
+        }
+        const std::filesystem::path made = scratch() / "picture-2048.png";
+        if (stbi_write_png(made.c_str(), side, side, 4, pixels.data(), side * 4) == 0)
+            throw std::runtime_error("Cannot write " + made.string());
+        return made;
+    }();
+    return file;
+}
+
+void image(benchmark::State& state, Clock clock) {
+    const std::filesystem::path& file = picture();
+    const auto lib = [&] {
+        TextureBuffer image;
+        image.load(file, true);
+        Texture texture(0, GL_TEXTURE_2D);
+        texture.store(image);
+        glFinish();
+    };
+    const auto raw = [&] {
+        stbi_set_flip_vertically_on_load(1);
+        int width = 0;
+        int height = 0;
+        int channels = 0;
+        stbi_uc* pixels = stbi_load(file.c_str(), &width, &height, &channels, 0);
+        if (pixels == nullptr)
+            throw std::runtime_error("stbi_load failed");
+        stbi_set_flip_vertically_on_load(0);
+
+        // Texture(0, GL_TEXTURE_2D), then store: a new name, level 0 with rows packed
+        // tightly, the mipmap chain, the wrap and filter defaults.
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glDeleteTextures(1, &texture);
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        GLint alignment = 4;
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glFinish();
+
+        glDeleteTextures(1, &texture);
+        stbi_image_free(pixels);
+    };
+    alternate(state, clock, 1, lib, raw);
+    checkGL(state);
+}
+
+} // namespace
+
+void registerImage() {
+    pair("image-2048", 1.05, Clock::Real, image);
+}
+
+} // namespace tovra::bench

@@ -1,0 +1,289 @@
+// tovra-bench: every library path beside the raw-GL path that does the same GL work, run in
+// one process on one context. Each pair is one benchmark that alternates the two paths and
+// reports the ratio lib / raw of their times (the counter "ratio", with its quartiles "q1" and
+// "q3" over the rounds); after the usual table comes one line per pair against its goal.
+// bench/ratios.sh runs it with repetitions; with several, the table shows the median over
+// them.
+#include <GL/glew.h>
+
+#include <GLFW/glfw3.h>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+#include "Bench.hpp"
+
+namespace tovra::bench {
+
+namespace {
+
+std::vector<Pair>& registry() {
+    static std::vector<Pair> all;
+    return all;
+}
+
+/// The scratch directory and its removal at exit.
+class Scratch {
+public:
+    Scratch() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tovra-bench-XXXXXX");
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::system_error(errno, std::generic_category(), "mkdtemp");
+        root = pattern;
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    std::filesystem::path root;
+};
+
+/// The value at `fraction` (0 to 1) of the sorted values, interpolated between neighbours.
+double quantile(std::vector<double> values, double fraction) {
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const double at = fraction * static_cast<double>(values.size() - 1);
+    const auto below = static_cast<std::size_t>(at);
+    const std::size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] + (values[above] - values[below]) * (at - static_cast<double>(below));
+}
+
+/// Shows the runs with the reporter the command line asked for, and keeps every run's ratio
+/// counters for the table at the end.
+class PairReporter : public benchmark::BenchmarkReporter {
+public:
+    explicit PairReporter(std::unique_ptr<benchmark::BenchmarkReporter> shown)
+        : shown(std::move(shown)) {}
+
+    bool ReportContext(const Context& context) override { return shown->ReportContext(context); }
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) {
+                failures.push_back(run.benchmark_name() + ": " + run.error_message);
+                continue;
+            }
+            // Single repetitions, or, when only aggregates are shown, their median.
+            const bool single = run.run_type == Run::RT_Iteration;
+            if (!single && run.aggregate_name != "median")
+                continue;
+            const auto counter = [&run](const char* name) {
+                const auto found = run.counters.find(name);
+                return found == run.counters.end() ? 0.0 : static_cast<double>(found->second);
+            };
+            Ratios& ratios = (single ? measured : aggregated)[run.run_name.function_name];
+            ratios.median.push_back(counter("ratio"));
+            ratios.low.push_back(counter("q1"));
+            ratios.high.push_back(counter("q3"));
+            ratios.rounds.push_back(counter("rounds"));
+        }
+        shown->ReportRuns(runs);
+    }
+
+    void Finalize() override { shown->Finalize(); }
+
+    [[nodiscard]] const std::vector<std::string>& failed() const { return failures; }
+
+    /// One line per pair that ran.
+    void printRatios(std::ostream& out) const {
+        out << "\nRatios lib / raw: median of the rounds (middle half of the rounds)\n";
+        char line[160];
+        std::snprintf(line, sizeof line, "%-28s %-5s %7s %15s %6s  %s\n", "pair", "clock", "ratio",
+                      "middle half", "goal", "verdict");
+        out << line;
+        double fewest = 1e9;
+        for (const Pair& pair : pairs()) {
+            const Ratios* found = nullptr;
+            if (const auto single = measured.find(pair.name); single != measured.end())
+                found = &single->second;
+            else if (const auto median = aggregated.find(pair.name); median != aggregated.end())
+                found = &median->second;
+            if (found == nullptr || found->median.empty())
+                continue;
+            const Ratios& ratios = *found;
+            fewest =
+                std::min(fewest, *std::min_element(ratios.rounds.begin(), ratios.rounds.end()));
+            const double ratio = quantile(ratios.median, 0.5);
+            const bool control = pair.goal <= 0.0;
+            char goal[16] = "-";
+            if (!control)
+                std::snprintf(goal, sizeof goal, "%.2f", pair.goal);
+            std::snprintf(line, sizeof line, "%-28s %-5s %7.3f %7.3f-%-7.3f %6s  %s\n",
+                          pair.name.c_str(), pair.clock == Clock::Real ? "real" : "cpu", ratio,
+                          quantile(ratios.low, 0.5), quantile(ratios.high, 0.5), goal,
+                          control              ? "control"
+                          : ratio <= pair.goal ? "meets"
+                                               : "MISSES");
+            out << line;
+        }
+        if (fewest < 10.0)
+            out << "(some pairs ran fewer than 10 rounds: a smoke run, not a measurement)\n";
+        out.flush();
+    }
+
+private:
+    /// Per pair, one entry per repetition.
+    struct Ratios {
+        std::vector<double> median;
+        std::vector<double> low;
+        std::vector<double> high;
+        std::vector<double> rounds;
+    };
+
+    std::unique_ptr<benchmark::BenchmarkReporter> shown;
+    std::map<std::string, Ratios> measured;
+    std::map<std::string, Ratios> aggregated;
+    std::vector<std::string> failures;
+};
+
+/// The value of --benchmark_format, read before Google Benchmark takes its flags away.
+std::string formatFlag(int argc, char** argv) {
+    constexpr std::string_view flag = "--benchmark_format=";
+    std::string format = "console";
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view argument(argv[i]); argument.starts_with(flag))
+            format = argument.substr(flag.size());
+    return format;
+}
+
+std::unique_ptr<benchmark::BenchmarkReporter> reporterFor(const std::string& format) {
+    if (format == "json")
+        return std::make_unique<benchmark::JSONReporter>();
+    const bool colour = isatty(STDOUT_FILENO) != 0;
+    return std::make_unique<benchmark::ConsoleReporter>(
+        colour ? benchmark::ConsoleReporter::OO_Color : benchmark::ConsoleReporter::OO_None);
+}
+
+/// The one hidden window of the demo's size, current with GLEW loaded.
+void makeContext() {
+    if (glfwInit() != GLFW_TRUE)
+        throw std::runtime_error("glfwInit failed (is DISPLAY set to a running X server?)");
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow* window =
+        glfwCreateWindow(windowWidth, windowHeight, "tovra bench", nullptr, nullptr);
+    if (window == nullptr)
+        throw std::runtime_error("glfwCreateWindow failed (does the X server offer GLX?)");
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(0);
+    if (glewInit() != GLEW_OK)
+        throw std::runtime_error("glewInit failed");
+    glViewport(0, 0, windowWidth, windowHeight);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
+} // namespace
+
+void pair(const std::string& name, double goal, Clock clock, Body body) {
+    registry().push_back({name, goal, clock});
+    // A failure in a body (a missing asset, a shader that does not compile) fails that
+    // benchmark, not the whole run.
+    auto guarded = [body, clock](benchmark::State& state) {
+        try {
+            body(state, clock);
+        } catch (const std::exception& failure) {
+            state.SkipWithError(failure.what());
+        }
+    };
+    benchmark::RegisterBenchmark(name.c_str(), guarded)->Unit(benchmark::kMicrosecond);
+}
+
+const std::vector<Pair>& pairs() {
+    return registry();
+}
+
+double now(Clock clock) {
+    timespec time{};
+    clock_gettime(clock == Clock::Real ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+}
+
+void report(benchmark::State& state, std::vector<double> ratios) {
+    state.counters["ratio"] = quantile(ratios, 0.5);
+    state.counters["q1"] = quantile(ratios, 0.25);
+    state.counters["q3"] = quantile(ratios, 0.75);
+    state.counters["rounds"] = static_cast<double>(ratios.size());
+}
+
+std::filesystem::path assets() {
+    return TOVRA_ASSETS;
+}
+
+const std::filesystem::path& scratch() {
+    static const Scratch directory;
+    return directory.root;
+}
+
+void writeText(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
+    stream << text;
+    if (!stream)
+        throw std::runtime_error("Cannot write " + file.string());
+}
+
+void checkGL(benchmark::State& state) {
+    GLenum first = GL_NO_ERROR;
+    for (int i = 0; i < 32; ++i) {
+        const GLenum error = glGetError();
+        if (error == GL_NO_ERROR)
+            break;
+        if (first == GL_NO_ERROR)
+            first = error;
+    }
+    if (first != GL_NO_ERROR) {
+        char message[48];
+        std::snprintf(message, sizeof message, "GL error 0x%x left pending", first);
+        state.SkipWithError(message);
+    }
+}
+
+} // namespace tovra::bench
+
+int main(int argc, char** argv) {
+    using namespace tovra::bench;
+    const std::string format = formatFlag(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+
+    try {
+        makeContext();
+        benchmark::AddCustomContext("gl_renderer",
+                                    reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+        registerFrame();
+        registerDraws();
+        registerBuffers();
+        registerImage();
+        registerCameras();
+
+        PairReporter reporter(reporterFor(format));
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        benchmark::Shutdown();
+
+        // With JSON on standard output the table goes to the error stream, to keep it parsable.
+        reporter.printRatios(format == "json" ? std::cerr : std::cout);
+        for (const std::string& failure : reporter.failed())
+            std::cerr << "failed: " << failure << '\n';
+        return reporter.failed().empty() ? 0 : 1;
+    } catch (const std::exception& failure) {
+        std::cerr << "tovra-bench: " << failure.what() << std::endl;
+        return 1;
+    }
+}
