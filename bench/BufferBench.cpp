@@ -1,11 +1,15 @@
 // Buffers: 1,000,000 floats appended in chunks of 1,000 into a store that has room for them,
 // and all of them read back. The library maps the store for each chunk (push_back) and for the
-// read (extract); the raw path uses glBufferSubData and glGetBufferSubData. Both bind the
+// read (extract); the raw path uses glBufferSubData and glGetBufferSubData, or, in the
+// "-mapped" pairs, the library's own calls written out. Both bind the
 // vertex array and then the buffer before each transfer, as the library does, and both make a
-// fresh, empty store of the full size before each round of appends, outside the time.
+// fresh, empty store of the full size before each round of appends, outside the time. Judged
+// on the calling thread's CPU time: the renderer maps and copies on that thread, and the wall
+// clock adds the machine's other work to it.
 #include <GL/glew.h>
 
 #include <cstddef>
+#include <cstring>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
@@ -62,6 +66,11 @@ struct RawBuffer {
     GLuint buffer = 0;
 };
 
+/// The raw path's transfer of one chunk: glBufferSubData, or the library's own calls written
+/// out (glMapBuffer for reading and writing, a copy, glUnmapBuffer).
+enum class Transfer { SubData, Mapped };
+
+template <Transfer transfer>
 void append(benchmark::State& state, Clock clock) {
     const std::vector<float> data = counting(chunk, 0.0f);
 
@@ -84,8 +93,16 @@ void append(benchmark::State& state, Clock clock) {
         for (std::size_t done = 0; done < total; done += chunk) {
             glBindVertexArray(raw.vertexArray);
             glBindBuffer(GL_ARRAY_BUFFER, raw.buffer);
-            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(done * sizeof(float)),
-                            static_cast<GLsizeiptr>(chunk * sizeof(float)), data.data());
+            if constexpr (transfer == Transfer::SubData) {
+                glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(done * sizeof(float)),
+                                static_cast<GLsizeiptr>(chunk * sizeof(float)), data.data());
+            } else {
+                auto* store = static_cast<float*>(glMapBuffer(GL_ARRAY_BUFFER, GL_READ_WRITE));
+                if (store == nullptr)
+                    throw std::runtime_error("glMapBuffer failed");
+                std::memcpy(store + done, data.data(), chunk * sizeof(float));
+                glUnmapBuffer(GL_ARRAY_BUFFER);
+            }
         }
     };
 
@@ -101,6 +118,7 @@ void append(benchmark::State& state, Clock clock) {
     lib.reset();
 }
 
+template <Transfer transfer>
 void extract(benchmark::State& state, Clock clock) {
     const std::vector<float> data = counting(total, 1.0f);
     VertexArray vertexArray(false);
@@ -116,8 +134,17 @@ void extract(benchmark::State& state, Clock clock) {
         std::vector<float> back(total);
         glBindVertexArray(raw.vertexArray);
         glBindBuffer(GL_ARRAY_BUFFER, raw.buffer);
-        glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(total * sizeof(float)),
-                           back.data());
+        if constexpr (transfer == Transfer::SubData) {
+            glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(total * sizeof(float)),
+                               back.data());
+        } else {
+            const auto* store =
+                static_cast<const float*>(glMapBuffer(GL_ARRAY_BUFFER, GL_READ_ONLY));
+            if (store == nullptr)
+                throw std::runtime_error("glMapBuffer failed");
+            std::memcpy(back.data(), store, total * sizeof(float));
+            glUnmapBuffer(GL_ARRAY_BUFFER);
+        }
         same = same && back.back() == data.back();
     };
     alternate(state, clock, 1, readLib, readRaw);
@@ -129,8 +156,12 @@ void extract(benchmark::State& state, Clock clock) {
 } // namespace
 
 void registerBuffers() {
-    pair("buffer-append", 1.10, Clock::Real, append);
-    pair("buffer-extract", 1.10, Clock::Real, extract);
+    pair("buffer-append", 1.10, Clock::Cpu, append<Transfer::SubData>);
+    pair("buffer-extract", 1.10, Clock::Cpu, extract<Transfer::SubData>);
+    // The same comparisons with the library's own GL calls on both sides: what the library's
+    // code costs beside the calls it is made to use.
+    pair("buffer-append-mapped", 1.10, Clock::Cpu, append<Transfer::Mapped>);
+    pair("buffer-extract-mapped", 1.10, Clock::Cpu, extract<Transfer::Mapped>);
 }
 
 } // namespace tovra::bench
