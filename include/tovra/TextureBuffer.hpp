@@ -56,9 +56,13 @@ public:
     /// bottom row comes first (GL's row order). Any kind the decoder reads is accepted.
     ///
     /// Throws std::runtime_error "Cannot load file : \"path\"" when the path is a directory
-    /// or names nothing, and "File is NULL : \"path\"" when the file cannot be decoded; the
-    /// path is shown as the caller wrote it. A failing status query throws
-    /// std::filesystem::filesystem_error. On any failure the buffer is left unchanged.
+    /// or names nothing, and "File is NULL : \"path\"" when the file cannot be decoded,
+    /// decodes to no pixels, or is a malformed JPEG, PNG, BMP, PNM or HDR file that the decoder
+    /// would mishandle (docs/errors.md); the path is shown as the caller wrote it. Pixels that
+    /// a truncated file lacks but its kind's decoder accepts (TGA, BMP, PNM, PSD, GIF) read as
+    /// 0. A failing status query throws std::filesystem::filesystem_error. On any failure the
+    /// buffer is left unchanged. The decoder allocates the size a header claims before it reads
+    /// the pixels.
     void load(const std::filesystem::path& path, bool flip);
 
     /// Back to width 0, height 0, format GL_RED, no bytes.
