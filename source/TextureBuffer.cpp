@@ -311,7 +311,11 @@ bool bmpIndicesInPalette(Bytes& bytes) {
     if (bytes.little(2) != 1)
         return true;
     const std::uint32_t depth = bytes.little(2);
-    if ((depth != 1 && depth != 4 && depth != 8) || (header != 12 && bytes.little(4) != 0))
+    if (depth != 1 && depth != 4 && depth != 8)
+        return true;
+    // The decoder refuses compression 1 to 3 with these depths, and any from 4 on, but takes a
+    // negative one as none.
+    if (header != 12 && static_cast<std::int32_t>(bytes.little(4)) > 0)
         return true;
     // Entries of 3 bytes after a 12-byte header, of 4 otherwise, up to the pixels' offset.
     const long long entries =

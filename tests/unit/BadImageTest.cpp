@@ -123,6 +123,13 @@ const std::vector<Refused>& refusedFiles() {
              file[10] = 20; // the pixels' offset
              return file;
          }()},
+        // The decoder takes a negative compression for none.
+        {"BmpNegativeCompressionIndexPastThePalette", [] {
+             std::string file =
+                 images::bmpWithPalette(3, 1, 2, std::string("\x01\x07\x00\x00", 4));
+             file.replace(30, 4, images::le32(0xCACACA00));
+             return file;
+         }()},
         {"TgaZeroWidth", images::tga(0, 2, 2, 24, std::string(12, '\0'))},
         {"TgaThirteenBitsPerPixel", images::tga(2, 2, 2, 13, std::string(12, '\0'))},
         {"GifSignatureOnly", "GIF89a"},
