@@ -69,6 +69,24 @@ public:
             if (next() == end)
                 return;
     }
+    /// Moves `bytes` on, as `skip` does, without reading them where the stream can seek;
+    /// false, at the end, when fewer remain.
+    bool advance(std::uint64_t bytes) {
+        using Offset = std::streambuf::off_type;
+        const auto here = in.pubseekoff(0, std::ios::cur, std::ios::in);
+        const auto last = here == -1 ? here : in.pubseekoff(0, std::ios::end, std::ios::in);
+        if (here == -1 || last == -1) {
+            for (; bytes > 0; --bytes)
+                if (next() == end)
+                    return false;
+            return true;
+        }
+        const auto left = static_cast<std::uint64_t>(Offset(last) - Offset(here));
+        const std::uint64_t moved = std::min(bytes, left);
+        in.pubseekoff(Offset(here) + static_cast<Offset>(moved), std::ios::beg, std::ios::in);
+        count += moved;
+        return moved == bytes;
+    }
     /// A little-endian value of `size` bytes, those past the end read as 0.
     std::uint32_t little(int size) {
         std::uint32_t value = 0;
@@ -288,9 +306,8 @@ bool pngChunksFit(Bytes& bytes) {
             data = true;
         }
         // The chunk's data and its CRC.
-        for (std::uint64_t i = 0; i < std::uint64_t{*length} + 4; ++i)
-            if (bytes.next() == Bytes::end)
-                return false;
+        if (!bytes.advance(std::uint64_t{*length} + 4))
+            return false;
     }
 }
 
