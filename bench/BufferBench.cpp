@@ -47,13 +47,25 @@ struct RawBuffer {
     RawBuffer(const RawBuffer&) = delete;
     RawBuffer& operator=(const RawBuffer&) = delete;
 
-    /// A new store, as the library's constructor makes one: the old name goes first.
+    /// A new store, with the calls the library makes to replace one: the old buffer's
+    /// destructor releases the bindings it holds (the vertex array first) and deletes it, then
+    /// the new buffer binds the vertex array, creates its store and wires the attribute.
+    /// The order matters beyond the calls: deleted while its vertex array is not bound, the
+    /// old store lives on until the attribute is pointed elsewhere, so the new one is made
+    /// beside it instead of in its place, and the appends then write to other memory.
     void make(const float* data) {
-        glBindVertexArray(vertexArray);
         if (buffer != 0) {
-            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            GLint current = 0;
+            glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &current);
+            if (static_cast<GLuint>(current) == buffer) {
+                glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &current);
+                if (static_cast<GLuint>(current) == vertexArray)
+                    glBindVertexArray(0);
+                glBindBuffer(GL_ARRAY_BUFFER, 0);
+            }
             glDeleteBuffers(1, &buffer);
         }
+        glBindVertexArray(vertexArray);
         glGenBuffers(1, &buffer);
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(total * sizeof(float)), data,
