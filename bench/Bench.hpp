@@ -39,30 +39,41 @@ void pair(const std::string& name, double goal, Clock clock, Body body);
 /// Seconds on `clock`, from an arbitrary origin.
 [[nodiscard]] double now(Clock clock);
 
-/// Sets the counters the ratio table reads: the median of `ratios` and its quartiles.
-void report(benchmark::State& state, std::vector<double> ratios);
+/// The times of one batch on both clocks.
+struct Times {
+    double real = 0.0;
+    double cpu = 0.0;
+};
 
-/// Runs the two paths alternately, one batch of `batch` calls each per iteration, lib first
-/// on even iterations and raw first on odd ones, and reports the ratios of their times on
-/// `clock`, batch against batch. The prepare functions run before each batch of their path,
-/// outside the time. Each path runs once before the first iteration, outside the time too:
-/// the renderer compiles shader variants on first use.
-///
-/// Batches alternate every few milliseconds, so what slows the machine down reaches both
-/// paths of a round alike; the median of many rounds is then steady to a few tenths of a
-/// percent where single runs vary by tens of percent.
-/// The time on `clock` of `batch` calls of `work`, after `prepare`. Kept out of line, so that
-/// each path's loop exists once, whichever order a round runs the paths in: two copies of one
-/// loop at different addresses can differ in speed by a quarter for operations of nanoseconds.
+/// Sets the counters the ratio table reads: for the judged clock the median of the rounds'
+/// ratios ("ratio") and its quartiles ("q1", "q3"), the number of rounds, and the median on
+/// each clock ("real", "cpu"), which shows how much of a difference the renderer's threads make.
+void report(benchmark::State& state, Clock clock, const std::vector<Times>& lib,
+            const std::vector<Times>& raw);
+
+/// The times of `batch` calls of `work`, after `prepare`. Kept out of line, so that each
+/// path's loop exists once, whichever order a round runs the paths in: two copies of one loop
+/// at different addresses can differ in speed by a quarter for operations of nanoseconds.
 template <typename Prepare, typename Work>
-[[gnu::noinline]] double measure(Clock clock, long batch, Prepare& prepare, Work& work) {
+[[gnu::noinline]] Times measure(long batch, Prepare& prepare, Work& work) {
     prepare();
-    const double start = now(clock);
+    const double real = now(Clock::Real);
+    const double cpu = now(Clock::Cpu);
     for (long i = 0; i < batch; ++i)
         work();
-    return now(clock) - start;
+    const double cpuEnd = now(Clock::Cpu);
+    return {now(Clock::Real) - real, cpuEnd - cpu};
 }
 
+/// Runs the two paths alternately, one batch of `batch` calls each per iteration, lib first
+/// on even iterations and raw first on odd ones, and reports the ratios of their times,
+/// batch against batch. The prepare functions run before each batch of their path, outside
+/// the time. Each path runs once before the first iteration, outside the time too: the
+/// renderer compiles shader variants on first use.
+///
+/// Batches alternate every few milliseconds, so what slows the machine down reaches both
+/// paths of a round alike, and the median of many rounds stays steady where the times of
+/// single runs vary by tens of percent.
 template <typename PrepareLib, typename Lib, typename PrepareRaw, typename Raw>
 void alternate(benchmark::State& state, Clock clock, long batch, PrepareLib prepareLib, Lib lib,
                PrepareRaw prepareRaw, Raw raw) {
@@ -71,23 +82,20 @@ void alternate(benchmark::State& state, Clock clock, long batch, PrepareLib prep
     prepareRaw();
     raw();
 
-    std::vector<double> ratios;
+    std::vector<Times> libTimes;
+    std::vector<Times> rawTimes;
     bool libFirst = true;
     for (auto _ : state) {
-        double libTime = 0.0;
-        double rawTime = 0.0;
         if (libFirst) {
-            libTime = measure(clock, batch, prepareLib, lib);
-            rawTime = measure(clock, batch, prepareRaw, raw);
+            libTimes.push_back(measure(batch, prepareLib, lib));
+            rawTimes.push_back(measure(batch, prepareRaw, raw));
         } else {
-            rawTime = measure(clock, batch, prepareRaw, raw);
-            libTime = measure(clock, batch, prepareLib, lib);
+            rawTimes.push_back(measure(batch, prepareRaw, raw));
+            libTimes.push_back(measure(batch, prepareLib, lib));
         }
         libFirst = !libFirst;
-        if (rawTime > 0.0)
-            ratios.push_back(libTime / rawTime);
     }
-    report(state, std::move(ratios));
+    report(state, clock, libTimes, rawTimes);
 }
 
 /// `alternate` without preparation.

@@ -2,6 +2,8 @@
 // flip and stored with a mipmap chain. The library's TextureBuffer::load and Texture::store
 // against stbi_load, glTexImage2D and glGenerateMipmap with the same state calls around them
 // in the same order; glFinish before the texture goes, so that the renderer's work counts.
+// "image-2048-copied" gives the raw path the copy of the decoded bytes that the library's
+// TextureBuffer keeps by design.
 #include <GL/glew.h>
 
 #include <cstdint>
@@ -55,6 +57,9 @@ const std::filesystem::path& picture() {
     return file;
 }
 
+/// With `copied`, the raw path also copies the decoded bytes into an array of its own before
+/// the upload, as TextureBuffer::load must: what the library costs beside that copy.
+template <bool copied>
 void image(benchmark::State& state, Clock clock) {
     const std::filesystem::path& file = picture();
     const auto lib = [&] {
@@ -73,6 +78,14 @@ void image(benchmark::State& state, Clock clock) {
         if (pixels == nullptr)
             throw std::runtime_error("stbi_load failed");
         stbi_set_flip_vertically_on_load(0);
+        std::vector<std::uint8_t> copy;
+        if constexpr (copied) {
+            const auto bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                               static_cast<std::size_t>(channels);
+            copy.assign(pixels, pixels + bytes);
+            stbi_image_free(pixels);
+            pixels = copy.data();
+        }
 
         // Texture(0, GL_TEXTURE_2D), then store: a new name, level 0 with rows packed
         // tightly, the mipmap chain, the wrap and filter defaults.
@@ -97,7 +110,8 @@ void image(benchmark::State& state, Clock clock) {
         glFinish();
 
         glDeleteTextures(1, &texture);
-        stbi_image_free(pixels);
+        if constexpr (!copied)
+            stbi_image_free(pixels);
     };
     alternate(state, clock, 1, lib, raw);
     checkGL(state);
@@ -106,7 +120,8 @@ void image(benchmark::State& state, Clock clock) {
 } // namespace
 
 void registerImage() {
-    pair("image-2048", 1.05, Clock::Real, image);
+    pair("image-2048", 1.05, Clock::Real, image<false>);
+    pair("image-2048-copied", 1.05, Clock::Real, image<true>);
 }
 
 } // namespace tovra::bench

@@ -93,6 +93,8 @@ public:
             ratios.low.push_back(counter("q1"));
             ratios.high.push_back(counter("q3"));
             ratios.rounds.push_back(counter("rounds"));
+            ratios.real.push_back(counter("real"));
+            ratios.cpu.push_back(counter("cpu"));
         }
         shown->ReportRuns(runs);
     }
@@ -103,10 +105,11 @@ public:
 
     /// One line per pair that ran.
     void printRatios(std::ostream& out) const {
-        out << "\nRatios lib / raw: median of the rounds (middle half of the rounds)\n";
+        out << "\nRatios lib / raw on the judged clock: median of the rounds (middle half of the "
+               "rounds);\nthe last two columns: the median on each clock\n";
         char line[160];
-        std::snprintf(line, sizeof line, "%-28s %-5s %7s %15s %6s  %s\n", "pair", "clock", "ratio",
-                      "middle half", "goal", "verdict");
+        std::snprintf(line, sizeof line, "%-28s %-5s %7s %15s %6s  %-8s %6s %6s\n", "pair", "clock",
+                      "ratio", "middle half", "goal", "verdict", "real", "cpu");
         out << line;
         double fewest = 1e9;
         for (const Pair& pair : pairs()) {
@@ -125,12 +128,12 @@ public:
             char goal[16] = "-";
             if (!control)
                 std::snprintf(goal, sizeof goal, "%.2f", pair.goal);
-            std::snprintf(line, sizeof line, "%-28s %-5s %7.3f %7.3f-%-7.3f %6s  %s\n",
+            const char* verdict = control ? "control" : ratio <= pair.goal ? "meets" : "MISSES";
+            std::snprintf(line, sizeof line,
+                          "%-28s %-5s %7.3f %7.3f-%-7.3f %6s  %-8s %6.3f %6.3f\n",
                           pair.name.c_str(), pair.clock == Clock::Real ? "real" : "cpu", ratio,
-                          quantile(ratios.low, 0.5), quantile(ratios.high, 0.5), goal,
-                          control              ? "control"
-                          : ratio <= pair.goal ? "meets"
-                                               : "MISSES");
+                          quantile(ratios.low, 0.5), quantile(ratios.high, 0.5), goal, verdict,
+                          quantile(ratios.real, 0.5), quantile(ratios.cpu, 0.5));
             out << line;
         }
         if (fewest < 10.0)
@@ -145,6 +148,8 @@ private:
         std::vector<double> low;
         std::vector<double> high;
         std::vector<double> rounds;
+        std::vector<double> real;
+        std::vector<double> cpu;
     };
 
     std::unique_ptr<benchmark::BenchmarkReporter> shown;
@@ -215,11 +220,23 @@ double now(Clock clock) {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
 }
 
-void report(benchmark::State& state, std::vector<double> ratios) {
-    state.counters["ratio"] = quantile(ratios, 0.5);
-    state.counters["q1"] = quantile(ratios, 0.25);
-    state.counters["q3"] = quantile(ratios, 0.75);
-    state.counters["rounds"] = static_cast<double>(ratios.size());
+void report(benchmark::State& state, Clock clock, const std::vector<Times>& lib,
+            const std::vector<Times>& raw) {
+    std::vector<double> real;
+    std::vector<double> cpu;
+    for (std::size_t i = 0; i < std::min(lib.size(), raw.size()); ++i) {
+        if (raw[i].real <= 0.0 || raw[i].cpu <= 0.0)
+            continue;
+        real.push_back(lib[i].real / raw[i].real);
+        cpu.push_back(lib[i].cpu / raw[i].cpu);
+    }
+    const std::vector<double>& judged = clock == Clock::Real ? real : cpu;
+    state.counters["ratio"] = quantile(judged, 0.5);
+    state.counters["q1"] = quantile(judged, 0.25);
+    state.counters["q3"] = quantile(judged, 0.75);
+    state.counters["rounds"] = static_cast<double>(judged.size());
+    state.counters["real"] = quantile(real, 0.5);
+    state.counters["cpu"] = quantile(cpu, 0.5);
 }
 
 std::filesystem::path assets() {

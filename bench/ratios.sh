@@ -43,6 +43,6 @@ $pin "$build/bench/tovra-bench" --benchmark_repetitions="${REPETITIONS:-5}" \
 echo "tovra-bench, ${REPETITIONS:-5} repetitions of ${MIN_TIME:-1} s per pair${pin:+ ($pin)};" \
     "$(grep -m1 '^gl_renderer' "$log" || echo 'renderer unknown')"
 # The table is the last part of the output, from its heading on.
-sed -n '/^Ratios lib \/ raw/,$p' "$log"
+sed -n "/^Ratios lib \/ raw/,\$p" "$log"
 [ "$status" -eq 0 ] || echo "tovra-bench failed (status $status); see $log" >&2
 exit "$status"
