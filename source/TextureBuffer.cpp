@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <tovra/TextureBuffer.hpp>
 
@@ -401,6 +403,43 @@ bool decoderSafe(const std::filesystem::path& path) {
     return true;
 }
 
+/// A file's bytes, handed to the decoder through its reading callbacks. Served from memory,
+/// a read or a skip costs no system call; through stdio each skip costs two, and a BMP of a
+/// few dozen bytes that claims millions of rows has each row's padding skipped, past the end,
+/// one call at a time: seconds of system calls.
+struct Served {
+    std::vector<std::uint8_t> bytes;
+    std::size_t at = 0;
+
+    static int read(void* user, char* data, int size) {
+        auto& served = *static_cast<Served*>(user);
+        const std::size_t count =
+            std::min(static_cast<std::size_t>(std::max(size, 0)), served.bytes.size() - served.at);
+        if (count > 0)
+            std::memcpy(data, served.bytes.data() + served.at, count);
+        served.at += count;
+        return static_cast<int>(count);
+    }
+    static void skip(void* user, int count) {
+        auto& served = *static_cast<Served*>(user);
+        if (count < 0)
+            served.at -= std::min(served.at, static_cast<std::size_t>(-static_cast<long>(count)));
+        else
+            served.at += std::min(static_cast<std::size_t>(count), served.bytes.size() - served.at);
+    }
+    static int eof(void* user) {
+        const auto& served = *static_cast<const Served*>(user);
+        return served.at >= served.bytes.size() ? 1 : 0;
+    }
+};
+
+/// The whole content of `path`; empty when it cannot be opened (a socket), so that the
+/// decoder then finds no image.
+std::vector<std::uint8_t> contentOf(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 GLenum formatOf(int channels) {
     switch (channels) {
     case 1:
@@ -483,8 +522,10 @@ void TextureBuffer::load(const std::filesystem::path& path, bool flip) {
     int width = 0;
     int height = 0;
     int channels = 0;
+    Served served{contentOf(path)};
+    const stbi_io_callbacks callbacks{Served::read, Served::skip, Served::eof};
     const std::unique_ptr<stbi_uc, ImageDeleter> image(
-        stbi_load(path.string().c_str(), &width, &height, &channels, 0));
+        stbi_load_from_callbacks(&callbacks, &served, &width, &height, &channels, 0));
     // The decoder accepts a PNM header of zero rows or columns; no other kind has an image
     // without pixels, and neither does this class.
     if (!image || width <= 0 || height <= 0)

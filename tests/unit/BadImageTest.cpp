@@ -357,4 +357,21 @@ TEST(TruncatedImage, MissingPixelsReadAsZero) {
     }
 }
 
+// A BMP of a few dozen bytes that claims 100,000 rows: each row past the end of the file has
+// its padding skipped on its own, and the image is the one row there, bottom, the rest 0.
+TEST(TruncatedImage, ShortBmpOfManyRows) {
+    const TempDir dir;
+    tovra::test::writeFile(dir / "tall.bmp",
+                           images::bmp(1, 100000, 24, std::string("\x01\x02\x03\x00", 4)));
+    TextureBuffer buffer;
+    buffer.load(dir / "tall.bmp", true);
+    ASSERT_EQ(buffer.width(), 1u);
+    ASSERT_EQ(buffer.height(), 100000u);
+    Bytes expected(300000, 0);
+    expected[0] = 3;
+    expected[1] = 2;
+    expected[2] = 1;
+    EXPECT_EQ(bytesOf(buffer), expected);
+}
+
 } // namespace
