@@ -434,9 +434,19 @@ struct Served {
 };
 
 /// The whole content of `path`; empty when it cannot be opened (a socket), so that the
-/// decoder then finds no image.
+/// decoder then finds no image. A file whose size is known is read in one go: byte by byte,
+/// through a stream iterator, reading added a tenth or more to loading a 2048 × 2048 picture.
 std::vector<std::uint8_t> contentOf(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : -1;
+    if (size > 0 && file.seekg(0)) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+        file.read(reinterpret_cast<char*>(bytes.data()), size);
+        bytes.resize(static_cast<std::size_t>(file.gcount()));
+        return bytes;
+    }
+    file.clear();
+    file.seekg(0);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
