@@ -6,29 +6,6 @@
 
 namespace tovra {
 
-namespace {
-
-// Each matrix is composed out of line, so that recomputing one pays only for its own code:
-// the view's needs a large frame and saves many registers, the projection's almost nothing.
-// Composed in a local and stored once: a member being composed in place is visible to the sine,
-// cosine and tangent calls inside glm, so it would be written out and read back at every step.
-
-[[gnu::noinline]] void composeView(glm::mat4& out, const glm::vec3& position,
-                                   const glm::vec3& target, const glm::vec3& rotation) {
-    glm::mat4 view = glm::lookAt(position, target, glm::vec3(0.0f, 1.0f, 0.0f));
-    view = glm::rotate(view, glm::radians(rotation.x), glm::vec3(1.0f, 0.0f, 0.0f));
-    view = glm::rotate(view, glm::radians(rotation.y), glm::vec3(0.0f, 1.0f, 0.0f));
-    view = glm::rotate(view, glm::radians(rotation.z), glm::vec3(0.0f, 0.0f, 1.0f));
-    out = view;
-}
-
-[[gnu::noinline]] void composeProjection(glm::mat4& out, double fov, double ratio, double near,
-                                         double far) {
-    out = glm::mat4(glm::perspective(glm::radians(fov), ratio, near, far));
-}
-
-} // namespace
-
 Target::Target(const glm::vec3& position, const glm::vec3& target, double fov, double near,
                double far)
     : position(position)
@@ -91,10 +68,14 @@ void Target::update(unsigned char flags) const {
     dirty |= flags;
     if (dirty == 0)
         return;
-    if (dirty & 1)
-        composeView(viewMatrix, position, target, rotation);
+    if (dirty & 1) {
+        viewMatrix = glm::lookAt(position, target, glm::vec3(0.0f, 1.0f, 0.0f));
+        viewMatrix = glm::rotate(viewMatrix, glm::radians(rotation.x), glm::vec3(1.0f, 0.0f, 0.0f));
+        viewMatrix = glm::rotate(viewMatrix, glm::radians(rotation.y), glm::vec3(0.0f, 1.0f, 0.0f));
+        viewMatrix = glm::rotate(viewMatrix, glm::radians(rotation.z), glm::vec3(0.0f, 0.0f, 1.0f));
+    }
     if (dirty & 2)
-        composeProjection(projectionMatrix, fov, ratio, near, far);
+        projectionMatrix = glm::mat4(glm::perspective(glm::radians(fov), ratio, near, far));
     dirty = 0;
 }
 
