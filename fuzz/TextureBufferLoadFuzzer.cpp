@@ -90,10 +90,11 @@ bool load(TextureBuffer& buffer, bool flip) {
 /// The pixel count an input's header claims, read from where each kind keeps its size.
 ///
 /// A header may claim up to 2^24 × 2^24 pixels, and most kinds are decoded into stores of the
-/// claimed size before (or whatever) the data is read, so tens of bytes can cost gigabytes.
-/// The tests cover such files; here they would only slow the search down and trip the memory
-/// limit, so they are skipped. (Not with the decoder's own stbi_info: it shares the faults of
-/// the decoder that TextureBuffer.cpp keeps files away from.)
+/// claimed size, row by row, whatever the data holds: tens of bytes can cost gigabytes and
+/// seconds. The tests cover such files; here inputs of more than 2^20 pixels would only slow
+/// the search down and trip the memory limit, so they are skipped. (Not with the decoder's own
+/// stbi_info: it shares the faults of the decoder that TextureBuffer.cpp keeps files away
+/// from.)
 std::uint64_t claimedPixels(const std::uint8_t* bytes, std::size_t length) {
     const auto at = [&](std::size_t i) -> std::uint64_t {
         return i < length ? bytes[i] : 0;
@@ -195,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* const bytes = data + 1;
     const std::size_t length = size - 1;
 
-    if (claimedPixels(bytes, length) > (1U << 22))
+    if (claimedPixels(bytes, length) > (1U << 20))
         return 0;
 
     writeInput(bytes, length);
