@@ -9,7 +9,7 @@ ElementBuffer::ElementBuffer(const VertexArray& vertexArray, std::size_t capacit
     : DynamicBuffer(capacity, 0)
     , vertexArray(vertexArray)
     , mode(mode) {
-    generate({});
+    ElementBuffer::generate({});
 }
 
 ElementBuffer::ElementBuffer(const VertexArray& vertexArray, const std::vector<unsigned>& data,
@@ -17,11 +17,11 @@ ElementBuffer::ElementBuffer(const VertexArray& vertexArray, const std::vector<u
     : DynamicBuffer(data.size(), data.size())
     , vertexArray(vertexArray)
     , mode(mode) {
-    generate(data);
+    ElementBuffer::generate(data);
 }
 
 ElementBuffer::~ElementBuffer() {
-    unbind();
+    ElementBuffer::unbind();
     glDeleteBuffers(1, &id);
 }
 

@@ -74,7 +74,9 @@ void FrameBuffer::unbind() const {
 bool FrameBuffer::usable() const {
     if (id == 0)
         return false;
-    bind();
+    // Through the virtual call, so that a derived frame buffer's binding is the one tested;
+    // from the constructor it is this class's own.
+    bind(); // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall)
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 

@@ -29,8 +29,9 @@ Transformable::Transformable(const Transformable& other)
     , origin(other.origin)
     , dirty(other.dirty) {}
 
-Transformable::Transformable(const Transformable&& other)
-    : Transformable(other) {}
+// A const source cannot be moved from: this copies, as the copy constructor does.
+Transformable::Transformable(const Transformable&& other) noexcept
+    : Transformable(other) {} // NOLINT(performance-move-constructor-init)
 
 void Transformable::setPosition(const glm::vec3& position) {
     this->position = position;

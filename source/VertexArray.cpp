@@ -7,11 +7,11 @@ namespace tovra {
 VertexArray::VertexArray(bool bindNow) {
     glGenVertexArrays(1, &id);
     if (bindNow)
-        bind();
+        VertexArray::bind();
 }
 
 VertexArray::~VertexArray() {
-    unbind();
+    VertexArray::unbind();
     glDeleteVertexArrays(1, &id);
 }
 

@@ -14,7 +14,7 @@ VerticeBuffer::VerticeBuffer(const VertexArray& vertexArray,
     , vertexArray(vertexArray)
     , mode(mode)
     , attributes(attributes) {
-    generate({});
+    VerticeBuffer::generate({});
 }
 
 VerticeBuffer::VerticeBuffer(const VertexArray& vertexArray,
@@ -24,11 +24,11 @@ VerticeBuffer::VerticeBuffer(const VertexArray& vertexArray,
     , vertexArray(vertexArray)
     , mode(mode)
     , attributes(attributes) {
-    generate(data);
+    VerticeBuffer::generate(data);
 }
 
 VerticeBuffer::~VerticeBuffer() {
-    unbind();
+    VerticeBuffer::unbind();
     glDeleteBuffers(1, &id);
 }
 
@@ -68,8 +68,10 @@ void VerticeBuffer::generate(const std::vector<float>& data) {
     GLuint index = 0;
     std::uintptr_t offset = 0;
     for (const layout::Value value : attributes) {
+        // GL takes the byte offset into the bound buffer as a pointer.
         glVertexAttribPointer(index, value, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offset * sizeof(float)));
+                              reinterpret_cast<const void*>( // NOLINT(performance-no-int-to-ptr)
+                                  offset * sizeof(float)));
         glEnableVertexAttribArray(index);
         ++index;
         offset += value;

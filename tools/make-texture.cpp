@@ -165,6 +165,7 @@ const std::vector<Vec2>& shield() {
 const std::vector<Vec2>& rivets() {
     static const std::vector<Vec2> points = [] {
         std::vector<Vec2> result;
+        result.reserve(32);
         for (int i = 0; i < 7; ++i)
             result.push_back({-0.42f + 0.14f * static_cast<float>(i), 0.255f});
         for (int i = 0; i < 2; ++i) {

@@ -28,7 +28,7 @@ public:
     Transformable(const glm::vec3& position, const glm::vec3& origin);
     Transformable(const Transformable& other);
     /// Binds to temporaries and copies exactly like the copy constructor.
-    Transformable(const Transformable&& other);
+    Transformable(const Transformable&& other) noexcept;
     /// Declared because the constructor above, a move constructor to the language, would
     /// otherwise delete the implicit copy assignment.
     Transformable& operator=(const Transformable& other) = default;

@@ -2,26 +2,22 @@
 
 // Everything tovra offers, in one include.
 
-#include <tovra/opengl_error.hpp>
-#include <tovra/shader_error.hpp>
-
 #include <tovra/Buffer.hpp>
+#include <tovra/Camera.hpp>
 #include <tovra/DynamicBuffer.hpp>
 #include <tovra/EditMode.hpp>
 #include <tovra/ElementBuffer.hpp>
-#include <tovra/VertexArray.hpp>
-#include <tovra/VerticeBuffer.hpp>
-#include <tovra/layout.hpp>
-
 #include <tovra/FrameBuffer.hpp>
-#include <tovra/Texture.hpp>
-#include <tovra/TextureBuffer.hpp>
-
 #include <tovra/Program.hpp>
 #include <tovra/Source.hpp>
-
-#include <tovra/Camera.hpp>
 #include <tovra/Target.hpp>
+#include <tovra/Texture.hpp>
+#include <tovra/TextureBuffer.hpp>
 #include <tovra/Transformable.hpp>
+#include <tovra/VertexArray.hpp>
+#include <tovra/VerticeBuffer.hpp>
 #include <tovra/View.hpp>
 #include <tovra/Walkaround.hpp>
+#include <tovra/layout.hpp>
+#include <tovra/opengl_error.hpp>
+#include <tovra/shader_error.hpp>
