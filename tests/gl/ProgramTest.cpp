@@ -16,6 +16,7 @@
 
 #include "Files.hpp"
 #include "GLContext.hpp"
+#include "Throws.hpp"
 
 namespace {
 
@@ -76,21 +77,6 @@ float uniformFloat(GLuint program, const std::string& name) {
     return value;
 }
 
-/// The message of the `error::shader_error` that `action` throws, or "" after failing.
-template <typename Action>
-std::string shaderErrorOf(Action action) {
-    try {
-        action();
-    } catch (const shader_error& error) {
-        return error.what();
-    } catch (const std::exception& error) {
-        ADD_FAILURE() << "unexpected exception: " << error.what();
-        return "";
-    }
-    ADD_FAILURE() << "no exception";
-    return "";
-}
-
 /// The text the uniform table's lookup gives for a missing key.
 std::string missingKeyText() {
     try {
@@ -148,14 +134,14 @@ TEST_F(ProgramTest, OwnsAProgramName) {
 
 TEST_F(ProgramTest, LinkWithoutVertexStageThrowsBeforeAnyGLCall) {
     Probe empty;
-    EXPECT_EQ(shaderErrorOf([&] { empty.link(); }), missingVertex);
+    EXPECT_EQ(tovra::test::messageOf<shader_error>([&] { empty.link(); }), missingVertex);
 
     // GL would link a fragment-only program, so a link status still false shows that
     // glLinkProgram was never called.
     const Source fragment = compile("a.frag", fragmentText, Source::FRAGMENT);
     Probe program;
     program << fragment;
-    EXPECT_EQ(shaderErrorOf([&] { program.link(); }), missingVertex);
+    EXPECT_EQ(tovra::test::messageOf<shader_error>([&] { program.link(); }), missingVertex);
     EXPECT_EQ(programParameter(program.name(), GL_LINK_STATUS), GL_FALSE);
 }
 
@@ -165,7 +151,7 @@ TEST_F(ProgramTest, LinkWithoutFragmentStageThrows) {
     Probe program;
     program.attach(vertex);
     program.attach(geometry);
-    EXPECT_EQ(shaderErrorOf([&] { program.link(); }), missingFragment);
+    EXPECT_EQ(tovra::test::messageOf<shader_error>([&] { program.link(); }), missingFragment);
     EXPECT_EQ(programParameter(program.name(), GL_LINK_STATUS), GL_FALSE);
     program.use();
     EXPECT_EQ(currentProgram(), 0u);
@@ -195,7 +181,7 @@ TEST_F(ProgramTest, AttachIgnoresASourceWithoutShader) {
     program << none;
     program << fragment;
     EXPECT_EQ(attachedShaders(program.name()).size(), 1u);
-    EXPECT_EQ(shaderErrorOf([&] { program.link(); }), missingVertex);
+    EXPECT_EQ(tovra::test::messageOf<shader_error>([&] { program.link(); }), missingVertex);
 }
 
 TEST_F(ProgramTest, LinkFailureCarriesTheGLLogCutTo511Characters) {
@@ -210,7 +196,7 @@ TEST_F(ProgramTest, LinkFailureCarriesTheGLLogCutTo511Characters) {
     Probe program;
     program << vertex;
     program << fragment;
-    const std::string message = shaderErrorOf([&] { program.link(); });
+    const std::string message = tovra::test::messageOf<shader_error>([&] { program.link(); });
     EXPECT_EQ(programParameter(program.name(), GL_LINK_STATUS), GL_FALSE);
     const std::string log = programLog(program.name());
     ASSERT_GT(log.size(), 511u);
@@ -230,7 +216,7 @@ TEST_F(ProgramTest, SourceThatFailedToCompileIsAttachedAndFailsTheLink) {
     program << vertex;
     program << broken;
     EXPECT_EQ(attachedShaders(program.name()).size(), 2u);
-    const std::string message = shaderErrorOf([&] { program.link(); });
+    const std::string message = tovra::test::messageOf<shader_error>([&] { program.link(); });
     const std::string log = programLog(program.name());
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(message, "Unknow : \n" + log.substr(0, 511));
@@ -284,7 +270,7 @@ TEST_F(ProgramTest, DettachOfFragmentMakesAProgramUnready) {
     EXPECT_EQ(attachedShaders(program.name()), std::vector<GLuint>{vertex.id()});
     program.use();
     EXPECT_EQ(currentProgram(), 0u);
-    EXPECT_EQ(shaderErrorOf([&] { program.link(); }), missingFragment);
+    EXPECT_EQ(tovra::test::messageOf<shader_error>([&] { program.link(); }), missingFragment);
 }
 
 TEST_F(ProgramTest, RelinkKeepsEntriesOfTheEarlierLink) {
@@ -316,7 +302,7 @@ TEST_F(ProgramTest, FailedLinkKeepsTheTable) {
 
     program.dettach(fragment);
     program << unresolved;
-    EXPECT_FALSE(shaderErrorOf([&] { program.link(); }).empty());
+    EXPECT_FALSE(tovra::test::messageOf<shader_error>([&] { program.link(); }).empty());
     // The same shaders give the same location; with that program current the call is valid.
     Probe other;
     linkAndUse(other, vertex, fragment);
@@ -339,7 +325,7 @@ TEST_F(ProgramTest, KillDeletesTheProgramAndStartsAgain) {
 
     EXPECT_EQ(glIsProgram(program.name()), GL_TRUE);
     EXPECT_TRUE(attachedShaders(program.name()).empty());
-    EXPECT_EQ(shaderErrorOf([&] { program.link(); }), missingVertex);
+    EXPECT_EQ(tovra::test::messageOf<shader_error>([&] { program.link(); }), missingVertex);
     program.use();
     EXPECT_EQ(currentProgram(), 0u);
 

@@ -14,6 +14,7 @@
 
 #include "Files.hpp"
 #include "GLContext.hpp"
+#include "Throws.hpp"
 
 namespace {
 
@@ -64,21 +65,6 @@ protected:
         const fs::path file = dir / name;
         tovra::test::writeFile(file, text);
         return file;
-    }
-
-    /// The message of the `error::shader_error` that `action` throws, or "" after failing.
-    template <typename Action>
-    static std::string shaderErrorOf(Action action) {
-        try {
-            action();
-        } catch (const shader_error& error) {
-            return error.what();
-        } catch (const std::exception& error) {
-            ADD_FAILURE() << "unexpected exception: " << error.what();
-            return "";
-        }
-        ADD_FAILURE() << "no exception";
-        return "";
     }
 
     /// The message of the `std::runtime_error` (of that exact type) that `action` throws.
@@ -242,7 +228,8 @@ TEST_F(SourceTest, CompileFailureCarriesTheCanonicalPathAndTheLog) {
     ASSERT_TRUE(path.is_relative());
 
     Source source;
-    const std::string message = shaderErrorOf([&] { source.load(path, Source::FRAGMENT); });
+    const std::string message =
+        tovra::test::messageOf<shader_error>([&] { source.load(path, Source::FRAGMENT); });
     ASSERT_TRUE(source.usable()) << "a failed shader is kept";
     EXPECT_EQ(glIsShader(source.id()), GL_TRUE);
     EXPECT_EQ(shaderParameter(source.id(), GL_COMPILE_STATUS), GL_FALSE);
@@ -261,7 +248,8 @@ TEST_F(SourceTest, CompileFailureCarriesTheCanonicalPathAndTheLog) {
 TEST_F(SourceTest, EmptyFileFailsToCompile) {
     const fs::path file = write("empty.vert", "");
     Source source;
-    const std::string message = shaderErrorOf([&] { source.load(file, Source::VERTEX); });
+    const std::string message =
+        tovra::test::messageOf<shader_error>([&] { source.load(file, Source::VERTEX); });
     ASSERT_TRUE(source.usable());
     EXPECT_EQ(glSource(source.id()), "");
     EXPECT_EQ(message, fs::canonical(file).string() + " : \n " + glLog(source.id()));
@@ -282,7 +270,8 @@ TEST_F(SourceTest, CompileLogIsCutTo511Characters) {
     text += "}\n";
     const fs::path file = write("noisy.vert", text);
     Source source;
-    const std::string message = shaderErrorOf([&] { source.load(file, Source::VERTEX); });
+    const std::string message =
+        tovra::test::messageOf<shader_error>([&] { source.load(file, Source::VERTEX); });
     const std::string log = glLog(source.id());
     ASSERT_GT(log.size(), 511u) << "the driver must give a long log for this test";
     const std::string prefix = fs::canonical(file).string() + " : \n ";
@@ -294,7 +283,8 @@ TEST_F(SourceTest, StageGLCannotCreateIsAShaderError) {
     const auto invalid = static_cast<Source::Categorie>(12345);
     Source source(file, Source::VERTEX);
     const GLuint old = source.id();
-    const std::string message = shaderErrorOf([&] { source.load(file, invalid); });
+    const std::string message =
+        tovra::test::messageOf<shader_error>([&] { source.load(file, invalid); });
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
     EXPECT_EQ(message,
               fs::canonical(file).string() + " : \n Cannot create a shader of stage 12345");
@@ -302,7 +292,7 @@ TEST_F(SourceTest, StageGLCannotCreateIsAShaderError) {
     EXPECT_EQ(source.id(), 0u);
     EXPECT_FALSE(source.usable());
 
-    EXPECT_FALSE(shaderErrorOf([&] { Source(file, invalid); }).empty());
+    EXPECT_FALSE(tovra::test::messageOf<shader_error>([&] { Source(file, invalid); }).empty());
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
 }
 
@@ -313,7 +303,8 @@ TEST_F(SourceTest, ConstructorThatFailsToCompileLeavesNoShaderBehind) {
     glDeleteShader(probe);
     const GLuint last = probe + 64;
     const int before = shadersUpTo(last);
-    EXPECT_FALSE(shaderErrorOf([&] { Source(file, Source::FRAGMENT); }).empty());
+    EXPECT_FALSE(
+        tovra::test::messageOf<shader_error>([&] { Source(file, Source::FRAGMENT); }).empty());
     EXPECT_EQ(shadersUpTo(last), before);
 }
 
