@@ -79,22 +79,21 @@ void Texture::Unbind(GLenum target) {
     glBindTexture(target, 0);
 }
 
-GLint Texture::width() const {
+GLint Texture::levelParameter(GLenum name) const {
     if (id == 0)
         return 0;
     GLint value = 0;
     glBindTexture(target, id);
-    glGetTexLevelParameteriv(target, 0, GL_TEXTURE_WIDTH, &value);
+    glGetTexLevelParameteriv(target, 0, name, &value);
     return value;
 }
 
+GLint Texture::width() const {
+    return levelParameter(GL_TEXTURE_WIDTH);
+}
+
 GLint Texture::height() const {
-    if (id == 0)
-        return 0;
-    GLint value = 0;
-    glBindTexture(target, id);
-    glGetTexLevelParameteriv(target, 0, GL_TEXTURE_HEIGHT, &value);
-    return value;
+    return levelParameter(GL_TEXTURE_HEIGHT);
 }
 
 void Texture::setWraping(Wraping mode, GLuint axes) {

@@ -86,6 +86,8 @@ public:
 
 private:
     void release() noexcept;
+    /// Binds the texture on the active unit and reads a parameter of its level 0.
+    [[nodiscard]] GLint levelParameter(GLenum name) const;
 
     GLuint id = 0;
     GLenum target;
