@@ -1,12 +1,8 @@
 #pragma once
 
-#include <GL/glew.h>
-
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace tovra::bench {

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The whole demo against tovra-raw-demo, the same scene in plain GL: both run as processes on
-# one virtual X server, alternating, for several rounds of a fixed number of frames, and the
-# medians over the rounds give three ratios demo / raw:
+# one virtual X server, alternating (demo then raw, then raw then demo), for several rounds of
+# a fixed number of frames; the median over the rounds of each round's ratio demo / raw gives:
 #
 #   frames per second      (frames 1 to N, from the frame hook's times)   goal >= 0.99
 #   time to the first frame (the hook's frame-1 time minus the launch)    goal <= 1.05
@@ -12,14 +12,17 @@
 #                  four targets it needs there
 #   --check-calls  first records one short run of each with apitrace and fails unless both
 #                  make the same GL calls with the same arguments (names of objects aside)
-#   TOVRA_BENCH_CPUS=2,3  runs both programs on those CPUs only, with as many renderer threads
+#   TOVRA_BENCH_CPUS=2,3  runs both programs (and the X server it starts) on those CPUs only,
+#                         with as many renderer threads
+#   TOVRA_BENCH_VERBOSE=1 also prints each round's two runs (time to first frame in ns, frames
+#                         per second, peak resident KiB) on standard error
 # It asserts no timing: the exit status is 0 whenever both programs ran and printed the
 # demo's output, whatever the ratios.
 set -eu
 cd "$(dirname "$0")/.."
 
-rounds=5
-frames=2000
+rounds=15
+frames=600
 check_calls=0
 build=build-bench
 while [ $# -gt 0 ]; do
@@ -27,14 +30,16 @@ while [ $# -gt 0 ]; do
         --rounds) rounds=$2; shift 2 ;;
         --frames) frames=$2; shift 2 ;;
         --check-calls) check_calls=1; shift ;;
-        -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
+        -h|--help) awk 'NR > 1 && /^#/ { print } /^set/ { exit }' "$0"; exit 0 ;;
         -*) echo "unknown option $1" >&2; exit 2 ;;
         *) build=$1; shift ;;
     esac
 done
 
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --rounds "$rounds" --frames "$frames" \
+    # Pinned, the X server shares the CPUs with the programs, as on a machine of that many.
+    exec ${TOVRA_BENCH_CPUS:+taskset -c "$TOVRA_BENCH_CPUS"} \
+        xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --rounds "$rounds" --frames "$frames" \
         $( [ "$check_calls" -eq 1 ] && echo --check-calls ) "$build"
 fi
 
@@ -121,30 +126,26 @@ while [ "$round" -le "$rounds" ]; do
     round=$((round + 1))
 done
 
-# The median of column $2 of file $1.
-median() {
-    awk -v column="$2" '{ print $column }' "$1" | sort -g |
-        awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-# Ratio of the medians of column $2, then the lowest and highest ratio of single rounds.
+# The median of the rounds' ratios demo / raw of column $2 (a round's two runs follow each
+# other, so a change in the machine's load between rounds cancels out), then the lowest and
+# highest of them.
 report() {
-    paste "$demo_results" "$raw_results" | awk -v what="$1" -v column="$2" -v sense="$3" \
-        -v goal="$4" -v demo="$(median "$demo_results" "$2")" -v raw="$(median "$raw_results" "$2")" '
-        { r = $column / $(column + 3); low = (NR == 1 || r < low) ? r : low
-          high = (NR == 1 || r > high) ? r : high }
-        END {
-            ratio = demo / raw
-            meets = (sense == ">=") ? ratio >= goal : ratio <= goal
-            printf "%-22s %7.3f  %5.3f-%-5.3f  %2s %4.2f  %s\n", what, ratio, low, high, sense,
-                goal, meets ? "meets" : "MISSES"
-        }'
+    paste "$demo_results" "$raw_results" |
+        awk -v column="$2" '{ printf "%.9f\n", $column / $(column + 3) }' | sort -g |
+        awk -v what="$1" -v sense="$3" -v goal="$4" '
+            { v[NR] = $1 }
+            END {
+                ratio = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+                meets = (sense == ">=") ? ratio >= goal : ratio <= goal
+                printf "%-22s %7.3f  %5.3f-%-5.3f  %2s %4.2f  %s\n", what, ratio, v[1], v[NR],
+                    sense, goal, meets ? "meets" : "MISSES"
+            }'
 }
 
 demo_results=$work/tovra-demo.results
 [ -n "${TOVRA_BENCH_VERBOSE:-}" ] && paste "$work/tovra-demo.results" "$work/tovra-raw-demo.results" >&2
 raw_results=$work/tovra-raw-demo.results
-echo "tovra-demo / tovra-raw-demo: medians of $rounds alternating rounds of $frames frames" \
+echo "tovra-demo / tovra-raw-demo: median of $rounds alternating rounds of $frames frames" \
     "on one X server${pin:+ ($pin)}"
 printf '%-22s %7s  %-11s  %7s  %s\n' "measure" "ratio" "rounds" "goal" "verdict"
 report "frames per second" 2 ">=" 0.99
