@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include <tovra/Camera.hpp>
+
 // Comparison helpers for the context-free matrix tests: tolerant element-by-element checks
 // that print both operands on failure, and bit-for-bit checks for cached matrices.
 namespace tovra::test {
@@ -67,6 +69,19 @@ inline ::testing::AssertionResult sameBits(const glm::mat4& actual, const glm::m
 // vector, row 1 its up vector and row 2 its backward vector.
 inline glm::vec3 matrixRow(const glm::mat4& m, int row) {
     return glm::vec3(m[0][row], m[1][row], m[2][row]);
+}
+
+/// Asking a camera twice for each matrix gives the same storage and the same bits: the
+/// second request recomputes nothing.
+inline void expectRequestsShareStorage(const Camera& camera) {
+    const glm::mat4& view = camera.view();
+    const glm::mat4 viewCopy = view;
+    const glm::mat4& projection = camera.projection();
+    const glm::mat4 projectionCopy = projection;
+    EXPECT_EQ(&camera.view(), &view);
+    EXPECT_EQ(&camera.projection(), &projection);
+    EXPECT_TRUE(sameBits(camera.view(), viewCopy));
+    EXPECT_TRUE(sameBits(camera.projection(), projectionCopy));
 }
 
 } // namespace tovra::test

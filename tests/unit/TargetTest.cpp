@@ -108,15 +108,7 @@ TEST(Target, FreshCamera) {
 }
 
 TEST(Target, RepeatedRequestsShareStorage) {
-    const Target camera = makeCamera();
-    const glm::mat4& view = camera.view();
-    const glm::mat4 viewCopy = view;
-    const glm::mat4& projection = camera.projection();
-    const glm::mat4 projectionCopy = projection;
-    EXPECT_EQ(&camera.view(), &view);
-    EXPECT_EQ(&camera.projection(), &projection);
-    EXPECT_TRUE(sameBits(camera.view(), viewCopy));
-    EXPECT_TRUE(sameBits(camera.projection(), projectionCopy));
+    tovra::test::expectRequestsShareStorage(makeCamera());
 }
 
 // A view setter recomputes the view on the next request and leaves the projection's bits and

@@ -194,14 +194,7 @@ TEST(View, RepeatedRequestsShareStorage) {
     View view = makeView();
     view.roll(0.1f);
     view.move({1.0f, 1.0f});
-    const glm::mat4& first = view.view();
-    const glm::mat4 firstCopy = first;
-    const glm::mat4& projection = view.projection();
-    const glm::mat4 projectionCopy = projection;
-    EXPECT_EQ(&view.view(), &first);
-    EXPECT_TRUE(sameBits(view.view(), firstCopy));
-    EXPECT_EQ(&view.projection(), &projection);
-    EXPECT_TRUE(sameBits(view.projection(), projectionCopy));
+    tovra::test::expectRequestsShareStorage(view);
 }
 
 TEST(View, EitherRequestBringsBothUpToDate) {

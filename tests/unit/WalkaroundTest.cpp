@@ -134,14 +134,7 @@ TEST(Walkaround, FrontVectorIsComputedInDoublePrecision) {
 TEST(Walkaround, RepeatedRequestsShareStorage) {
     Walkaround camera;
     camera.rotate({20.0f, 30.0f, 40.0f});
-    const glm::mat4& view = camera.view();
-    const glm::mat4 viewCopy = view;
-    const glm::mat4& projection = camera.projection();
-    const glm::mat4 projectionCopy = projection;
-    EXPECT_EQ(&camera.view(), &view);
-    EXPECT_EQ(&camera.projection(), &projection);
-    EXPECT_TRUE(sameBits(camera.view(), viewCopy));
-    EXPECT_TRUE(sameBits(camera.projection(), projectionCopy));
+    tovra::test::expectRequestsShareStorage(camera);
 }
 
 // View setters: the view is recomputed from the new angles and eye, the projection keeps its
