@@ -1,6 +1,9 @@
 #pragma once
 
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
+#include <glm/trigonometric.hpp>
 #include <glm/vec3.hpp>
 
 #include <tovra/Camera.hpp>
@@ -21,35 +24,63 @@ public:
     /// Computes both matrices before returning.
     Target(const glm::vec3& position, const glm::vec3& target, double fov, double near, double far);
 
+    // The setters are inline: each stores its value and marks a matrix stale, nothing more.
+
     /// Marks the view stale.
-    void setPosition(double x, double y, double z);
+    void setPosition(double x, double y, double z) {
+        position = glm::vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+        dirty |= 1;
+    }
     /// Marks the view stale.
-    void setTarget(double x, double y, double z);
+    void setTarget(double x, double y, double z) {
+        target = glm::vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+        dirty |= 1;
+    }
     /// Replaces the extra rotation (degrees about x, y, z); marks the view stale.
-    void setRotation(double x, double y, double z);
+    void setRotation(double x, double y, double z) {
+        rotation = glm::vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+        dirty |= 1;
+    }
     /// Vertical field of view in degrees; marks the projection stale.
-    void setFov(double fov);
+    void setFov(double fov) {
+        this->fov = fov;
+        dirty |= 2;
+    }
     /// Width divided by height; marks the projection stale.
-    void setRatio(double ratio);
+    void setRatio(double ratio) {
+        this->ratio = ratio;
+        dirty |= 2;
+    }
     /// Marks the projection stale.
-    void setViewDistance(double near, double far);
+    void setViewDistance(double near, double far) {
+        this->near = near;
+        this->far = far;
+        dirty |= 2;
+    }
     /// Moves the eye only: the camera keeps looking at the same point. Marks the view stale.
-    void move(const glm::vec3& offset);
+    void move(const glm::vec3& offset) {
+        position += offset;
+        dirty |= 1;
+    }
     /// Adds `angles` to the rotation and turns the cached view matrix by these increments at
     /// once, leaving any pending recomputation as it is. While nothing marks the view stale,
     /// the view stays this incrementally turned matrix.
     void rotate(const glm::vec3& angles);
 
     /// Adds `flags` (1 view, 2 projection) to the pending recomputations and performs them all.
+    /// Always inlined, like the requests that call it: a recomputation costs what the same glm
+    /// calls written at the caller would, and adds their code to each place that asks for a
+    /// matrix.
     void update(unsigned char flags) const;
 
-    // Inline, so that a request with nothing pending costs one test of the flags.
-    [[nodiscard]] const glm::mat4& view() const override {
+    // Final and inline: on a camera of known type a request is a direct call, and with nothing
+    // pending it costs one test of the flags.
+    [[nodiscard]] const glm::mat4& view() const final {
         if (dirty != 0)
             update(0);
         return viewMatrix;
     }
-    [[nodiscard]] const glm::mat4& projection() const override {
+    [[nodiscard]] const glm::mat4& projection() const final {
         if (dirty != 0)
             update(0);
         return projectionMatrix;
@@ -76,5 +107,20 @@ private:
     double far;
     mutable unsigned char dirty;
 };
+
+[[gnu::always_inline]] inline void Target::update(unsigned char flags) const {
+    dirty |= flags;
+    if (dirty == 0)
+        return;
+    if (dirty & 1) {
+        viewMatrix = glm::lookAt(position, target, glm::vec3(0.0f, 1.0f, 0.0f));
+        viewMatrix = glm::rotate(viewMatrix, glm::radians(rotation.x), glm::vec3(1.0f, 0.0f, 0.0f));
+        viewMatrix = glm::rotate(viewMatrix, glm::radians(rotation.y), glm::vec3(0.0f, 1.0f, 0.0f));
+        viewMatrix = glm::rotate(viewMatrix, glm::radians(rotation.z), glm::vec3(0.0f, 0.0f, 1.0f));
+    }
+    if (dirty & 2)
+        projectionMatrix = glm::mat4(glm::perspective(glm::radians(fov), ratio, near, far));
+    dirty = 0;
+}
 
 } // namespace tovra

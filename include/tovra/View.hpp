@@ -1,7 +1,10 @@
 #pragma once
 
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include <tovra/Camera.hpp>
 
@@ -22,29 +25,54 @@ public:
     View(const glm::vec2& position, const glm::vec2& dimension, float near, float far);
     View(float x, float y, float width, float height, float near, float far);
 
+    // The setters are inline: each stores its value and marks a matrix stale, nothing more.
+
     /// Moves the lower-left corner; marks the projection stale.
-    void setPosition(const glm::vec2& position);
+    void setPosition(const glm::vec2& position) {
+        this->position = position;
+        dirty |= 2;
+    }
     /// Width and height of the rectangle; marks the projection stale.
-    void setDimension(const glm::vec2& dimension);
+    void setDimension(const glm::vec2& dimension) {
+        this->dimension = dimension;
+        dirty |= 2;
+    }
     /// Marks the projection stale.
-    void setDistance(float near, float far);
+    void setDistance(float near, float far) {
+        this->near = near;
+        this->far = far;
+        dirty |= 2;
+    }
     /// Marks the projection stale.
-    void move(const glm::vec2& offset);
+    void move(const glm::vec2& offset) {
+        position += offset;
+        dirty |= 2;
+    }
     /// Sets the roll, in radians; marks the view stale.
-    void setRoll(float roll);
+    void setRoll(float roll) {
+        rollAngle = roll;
+        dirty |= 1;
+    }
     /// Adds `angle`, in radians, to the roll; marks the view stale.
-    void roll(float angle);
+    void roll(float angle) {
+        rollAngle += angle;
+        dirty |= 1;
+    }
 
     /// Adds `flags` (1 view, 2 projection) to the pending recomputations and performs them all.
+    /// Always inlined, like the requests that call it: a recomputation costs what the same glm
+    /// calls written at the caller would, and adds their code to each place that asks for a
+    /// matrix.
     void update(unsigned char flags) const;
 
-    // Inline, so that a request with nothing pending costs one test of the flags.
-    [[nodiscard]] const glm::mat4& view() const override {
+    // Final and inline: on a camera of known type a request is a direct call, and with nothing
+    // pending it costs one test of the flags.
+    [[nodiscard]] const glm::mat4& view() const final {
         if (dirty != 0)
             update(0);
         return viewMatrix;
     }
-    [[nodiscard]] const glm::mat4& projection() const override {
+    [[nodiscard]] const glm::mat4& projection() const final {
         if (dirty != 0)
             update(0);
         return projectionMatrix;
@@ -67,5 +95,25 @@ private:
     float far;
     mutable unsigned char dirty;
 };
+
+[[gnu::always_inline]] inline void View::update(unsigned char flags) const {
+    dirty |= flags;
+    if (dirty == 0)
+        return;
+    if (dirty & 1)
+        viewMatrix = glm::rotate(glm::mat4(1.0f), rollAngle, glm::vec3(0.0f, 0.0f, 1.0f));
+    if (dirty & 2) {
+        // Through the centre of the rectangle, which rounds slightly differently from using
+        // the corners directly.
+        const float centreX = position.x + dimension.x / 2.0f;
+        const float centreY = dimension.y / 2.0f + position.y;
+        const float left = centreX - dimension.x / 2.0f;
+        const float right = centreX + dimension.x / 2.0f;
+        const float bottom = centreY - dimension.y / 2.0f;
+        const float top = centreY + dimension.y / 2.0f;
+        projectionMatrix = glm::ortho(left, right, bottom, top, near, far);
+    }
+    dirty = 0;
+}
 
 } // namespace tovra
