@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -17,8 +16,8 @@
 
 #include <tovra/TextureBuffer.hpp>
 
-// The decoder is compiled here with internal linkage, so that its symbols and its
-// vertical-flip setting cannot clash with a copy that the application links itself.
+// The decoder is compiled here with internal linkage, so that its symbols and its settings
+// cannot clash with a copy that the application links itself.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 // Some kinds (uncompressed TGA, PNM) are decoded into a store of the size the header claims,
@@ -403,52 +402,118 @@ bool decoderSafe(const std::filesystem::path& path) {
     return true;
 }
 
-/// A file's bytes, handed to the decoder through its reading callbacks. Served from memory,
-/// a read or a skip costs no system call; through stdio each skip costs two, and a BMP of a
-/// few dozen bytes that claims millions of rows has each row's padding skipped, past the end,
-/// one call at a time: seconds of system calls.
-struct Served {
-    std::vector<std::uint8_t> bytes;
-    std::size_t at = 0;
+/// A file handed to the decoder through its reading callbacks, through a buffer of its own.
+/// The file's size is taken once, so a skip only moves a position, also past the end: a BMP of
+/// a few dozen bytes that claims millions of rows has each row's padding skipped, and through
+/// stdio each skip would cost two system calls. Reads the decoder asks for past the end return
+/// nothing without a system call; a read at least as long as the buffer goes straight into the
+/// decoder's memory, as the pixel data of a PNG does. A file whose size cannot be told (a pipe,
+/// or a file of the proc file system, which reports 0) is read whole into the buffer instead.
+/// A file that cannot be opened (a socket) serves no bytes, so the decoder then finds no image.
+class Served {
+public:
+    explicit Served(const std::filesystem::path& path)
+        : buffer(bufferSize) {
+        // Unbuffered: the buffer here is the only one, and long reads bypass it.
+        file.pubsetbuf(nullptr, 0);
+        if (file.open(path, std::ios::binary | std::ios::in) == nullptr)
+            return;
+        const auto last = file.pubseekoff(0, std::ios::end, std::ios::in);
+        if (last > 0 && file.pubseekpos(0, std::ios::in) == 0) {
+            size = static_cast<std::uint64_t>(std::streamoff(last));
+            return;
+        }
+        // Of unknown size: the whole content, from wherever the file is now, into the buffer.
+        length = 0;
+        for (;;) {
+            if (length == buffer.size())
+                buffer.resize(buffer.size() * 2);
+            const auto got = file.sgetn(buffer.data() + length,
+                                        static_cast<std::streamsize>(buffer.size() - length));
+            if (got <= 0)
+                break;
+            length += static_cast<std::size_t>(got);
+        }
+        size = length;
+    }
 
     static int read(void* user, char* data, int size) {
-        auto& served = *static_cast<Served*>(user);
-        const std::size_t count =
-            std::min(static_cast<std::size_t>(std::max(size, 0)), served.bytes.size() - served.at);
-        if (count > 0)
-            std::memcpy(data, served.bytes.data() + served.at, count);
-        served.at += count;
-        return static_cast<int>(count);
+        return static_cast<int>(
+            static_cast<Served*>(user)->take(data, static_cast<std::size_t>(std::max(size, 0))));
     }
     static void skip(void* user, int count) {
         auto& served = *static_cast<Served*>(user);
         if (count < 0)
-            served.at -= std::min(served.at, static_cast<std::size_t>(-static_cast<long>(count)));
+            served.at -= std::min(served.at, static_cast<std::uint64_t>(-static_cast<long>(count)));
         else
-            served.at += std::min(static_cast<std::size_t>(count), served.bytes.size() - served.at);
+            served.at = std::min(served.at + static_cast<std::uint64_t>(count), served.size);
     }
     static int eof(void* user) {
         const auto& served = *static_cast<const Served*>(user);
-        return served.at >= served.bytes.size() ? 1 : 0;
+        return served.at >= served.size ? 1 : 0;
     }
-};
 
-/// The whole content of `path`; empty when it cannot be opened (a socket), so that the
-/// decoder then finds no image. A file whose size is known is read in one go: byte by byte,
-/// through a stream iterator, reading added a tenth or more to loading a 2048 × 2048 picture.
-std::vector<std::uint8_t> contentOf(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : -1;
-    if (size > 0 && file.seekg(0)) {
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-        file.read(reinterpret_cast<char*>(bytes.data()), size);
-        bytes.resize(static_cast<std::size_t>(file.gcount()));
-        return bytes;
+private:
+    static constexpr std::size_t bufferSize = std::size_t{64} * 1024;
+
+    /// Copies up to `count` bytes from the current position into `data`; how many it copied.
+    std::size_t take(char* data, std::size_t count) {
+        std::size_t taken = 0;
+        while (count > 0 && at < size) {
+            if (at >= start && at < start + length) {
+                const auto offset = static_cast<std::size_t>(at - start);
+                const std::size_t part = std::min(count, length - offset);
+                std::memcpy(data, buffer.data() + offset, part);
+                at += part;
+                data += part;
+                count -= part;
+                taken += part;
+                continue;
+            }
+            // Past what the buffer holds; only a file of known size gets here.
+            const bool direct = count >= buffer.size();
+            const std::uint64_t wanted =
+                std::min<std::uint64_t>(direct ? count : buffer.size(), size - at);
+            const std::size_t got = fetch(direct ? data : buffer.data(), wanted);
+            if (got == 0) {
+                size = at; // the file has become shorter since it was opened
+                break;
+            }
+            if (direct) {
+                at += got;
+                data += got;
+                count -= got;
+                taken += got;
+            } else {
+                start = at;
+                length = got;
+            }
+        }
+        return taken;
     }
-    file.clear();
-    file.seekg(0);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+
+    /// Up to `count` bytes of the file from the current position, read into `into`.
+    std::size_t fetch(char* into, std::uint64_t count) {
+        if (at != filePosition) {
+            if (file.pubseekpos(static_cast<std::streamoff>(at), std::ios::in) == -1)
+                return 0;
+            filePosition = at;
+        }
+        const auto got = file.sgetn(into, static_cast<std::streamsize>(count));
+        if (got <= 0)
+            return 0;
+        filePosition += static_cast<std::uint64_t>(got);
+        return static_cast<std::size_t>(got);
+    }
+
+    std::filebuf file;
+    std::vector<char> buffer;
+    std::uint64_t start = 0; // the file offset of the buffer's first byte
+    std::size_t length = 0;  // how many bytes of the buffer hold the file's
+    std::uint64_t at = 0;    // the position the decoder reads from
+    std::uint64_t size = 0;  // the file's size, as far as it is served
+    std::uint64_t filePosition = 0;
+};
 
 GLenum formatOf(int channels) {
     switch (channels) {
@@ -525,14 +590,13 @@ void TextureBuffer::load(const std::filesystem::path& path, bool flip) {
     if (!decoderSafe(path))
         throw std::runtime_error("File is NULL : " + quoted(path));
 
-    // The flip is the decoder's only state and, the decoder being private to this file, only
-    // these loads see it. Each sets it before decoding, so a failed load that leaves it on
-    // cannot affect the next one; a successful load turns it off again.
-    stbi_set_flip_vertically_on_load(flip ? 1 : 0);
+    // The decoder always yields the top row first; the flip is done by the copy into this
+    // buffer's own array below, which costs nothing over the copy itself, where the decoder
+    // would swap every row in place first. The decoder's own flip setting stays off.
     int width = 0;
     int height = 0;
     int channels = 0;
-    Served served{contentOf(path)};
+    Served served(path);
     const stbi_io_callbacks callbacks{Served::read, Served::skip, Served::eof};
     const std::unique_ptr<stbi_uc, ImageDeleter> image(
         stbi_load_from_callbacks(&callbacks, &served, &width, &height, &channels, 0));
@@ -541,14 +605,19 @@ void TextureBuffer::load(const std::filesystem::path& path, bool flip) {
     if (!image || width <= 0 || height <= 0)
         throw std::runtime_error("File is NULL : " + quoted(path));
 
-    const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
-                       static_cast<std::size_t>(channels);
-    std::vector<std::uint8_t> decoded(image.get(), image.get() + count);
+    const auto rows = static_cast<std::size_t>(height);
+    const auto row = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+    // Row by row into reserved memory: nothing is written twice, as zero-filling first would.
+    std::vector<std::uint8_t> decoded;
+    decoded.reserve(rows * row);
+    for (std::size_t i = 0; i < rows; ++i) {
+        const stbi_uc* from = image.get() + (flip ? rows - 1 - i : i) * row;
+        decoded.insert(decoded.end(), from, from + row);
+    }
     pixelFormat = formatOf(channels);
     imageWidth = static_cast<std::uint32_t>(width);
     imageHeight = static_cast<std::uint32_t>(height);
     pixels = std::move(decoded);
-    stbi_set_flip_vertically_on_load(0);
 }
 
 void TextureBuffer::free() {

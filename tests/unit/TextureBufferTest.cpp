@@ -5,6 +5,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <stb/stb_image_write.h>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
@@ -336,6 +337,51 @@ TEST(TextureBufferLoad, TheExtensionPlaysNoPart) {
     buffer.load(file, false);
     EXPECT_EQ(buffer.format(), static_cast<GLenum>(GL_RGBA));
     EXPECT_EQ(bytesOf(buffer), pattern(2, 2, 4));
+}
+
+// Files of hundreds of kilobytes, read in many pieces: the rows of a BMP and its padding, the
+// runs of a compressed TGA, a PNG's pixel data read in one long piece. Noise, so that the PNG
+// does not compress to a few bytes.
+TEST(TextureBufferLoad, LargeFilesOfSeveralKindsDecodeBothWaysUp) {
+    constexpr int width = 301; // rows of 903 bytes, padded to 904 in the BMP
+    constexpr int height = 257;
+    constexpr int channels = 3;
+    Bytes noise(static_cast<std::size_t>(width) * height * channels);
+    std::uint32_t state = 2463534242U;
+    for (auto& byte : noise) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    TempDir dir;
+    struct Kind {
+        const char* name;
+        int (*write)(const char*, int, int, int, const void*);
+    };
+    const Kind kinds[] = {
+        {"noise.png",
+         [](const char* file, int w, int h, int c, const void* data) {
+             return stbi_write_png(file, w, h, c, data, w * c);
+         }},
+        {"noise.bmp", stbi_write_bmp},
+        {"noise.tga", stbi_write_tga},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const auto file = dir / kind.name;
+        ASSERT_NE(kind.write(file.c_str(), width, height, channels, noise.data()), 0);
+        ASSERT_GT(std::filesystem::file_size(file), 3 * 64 * 1024u);
+        for (const bool flip : {false, true}) {
+            TextureBuffer buffer;
+            buffer.load(file, flip);
+            EXPECT_EQ(buffer.width(), static_cast<std::uint32_t>(width));
+            EXPECT_EQ(buffer.height(), static_cast<std::uint32_t>(height));
+            EXPECT_EQ(buffer.format(), static_cast<GLenum>(GL_RGB));
+            EXPECT_EQ(bytesOf(buffer), flip ? flipRows(noise, width, height, channels) : noise)
+                << (flip ? "flipped" : "upright");
+        }
+    }
 }
 
 // Each failing load, on a buffer filled before: the exact message, and the buffer unchanged.
