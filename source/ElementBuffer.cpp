@@ -53,6 +53,14 @@ void ElementBuffer::generate(const std::vector<unsigned>& data) {
                  data.empty() ? nullptr : data.data(), static_cast<GLenum>(mode));
 }
 
+void ElementBuffer::adopt(GLuint store) {
+    vertexArray.bind();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDeleteBuffers(1, &id);
+    id = store;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, id);
+}
+
 ElementBuffer& operator<<(ElementBuffer& buffer, std::initializer_list<unsigned> data) {
     buffer.push_back(std::vector<unsigned>(data));
     return buffer;

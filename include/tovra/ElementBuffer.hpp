@@ -51,6 +51,10 @@ public:
 protected:
     /// Deletes the old GL object and creates the new one (see the class).
     void generate(const std::vector<unsigned>& data) override;
+    /// Binds the vertex array, releases and deletes the old name, then binds `store` and
+    /// so records it in the vertex array.
+    void adopt(GLuint store) override;
+    [[nodiscard]] GLenum usage() const override { return static_cast<GLenum>(mode); }
 
 private:
     const VertexArray& vertexArray;

@@ -106,6 +106,14 @@ public:
     void setUniform(const std::string& name, const std::vector<glm::vec4>& values) const;
     void setUniform(const std::string& name, const std::vector<glm::mat4>& values) const;
 
+    /// Makes the linked program's uniform block `block` read from uniform buffer binding point
+    /// `binding` (glGetUniformBlockIndex, glUniformBlockBinding); programs whose blocks share
+    /// a point share the buffer attached there (see `UniformBuffer`). The binding lasts until
+    /// the next link. Throws std::logic_error when the program is not linked and
+    /// std::out_of_range when it has no active block of that name or `binding` is at or past
+    /// GL_MAX_UNIFORM_BUFFER_BINDINGS; then nothing is changed.
+    void bindUniformBlock(const std::string& block, GLuint binding) const;
+
 protected:
     /// The GL program name, for derived programs that extend `use`.
     GLuint id = 0;
