@@ -7,6 +7,9 @@
 // - grow-geometric-N: factor 2 against raw doubling; the times against N show the O(N) line.
 // - grow-exact-N: the default exact growth against raw exact growth, O(N²) on both sides.
 // - grow-reserved-N: reserve(N), then the appends, against one raw store of N floats.
+// - grow-reserved-mapped-N: the same, the raw path appending with the library's own calls
+//   (glMapBuffer for reading and writing, a copy, glUnmapBuffer) instead of glBufferSubData:
+//   what the library's code costs beside the calls it is made to use.
 // - grow-once-S: one exact growth of a full buffer of S floats by one vertex.
 //
 // Every round starts from a fresh, empty buffer, made outside the time. Judged on the calling
@@ -15,9 +18,11 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <list>
 #include <numeric>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,7 +37,7 @@ namespace {
 
 constexpr std::size_t chunk = 6;
 
-enum class Policy { Exact, Geometric, Reserved };
+enum class Policy { Exact, Geometric, Reserved, ReservedMapped };
 
 /// The vertex array and the growing buffer of the raw path.
 class RawGrowing {
@@ -80,8 +85,9 @@ public:
         glEnableVertexAttribArray(1);
     }
 
-    /// Appends `chunk` floats, growing to `factor` × the new size when they do not fit.
-    void append(const float* data, double factor) {
+    /// Appends `chunk` floats, growing to `factor` × the new size when they do not fit; with
+    /// glBufferSubData, or through a mapping when `mapped`.
+    void append(const float* data, double factor, bool mapped = false) {
         if (count + chunk > capacity) {
             const std::size_t needed = count + chunk;
             grow(std::max(needed, static_cast<std::size_t>(
@@ -89,8 +95,16 @@ public:
         }
         glBindVertexArray(vertexArray);
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(count * sizeof(float)),
-                        static_cast<GLsizeiptr>(chunk * sizeof(float)), data);
+        if (mapped) {
+            auto* store = static_cast<float*>(glMapBuffer(GL_ARRAY_BUFFER, GL_READ_WRITE));
+            if (store == nullptr)
+                throw std::runtime_error("glMapBuffer failed");
+            std::memcpy(store + count, data, chunk * sizeof(float));
+            glUnmapBuffer(GL_ARRAY_BUFFER);
+        } else {
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(count * sizeof(float)),
+                            static_cast<GLsizeiptr>(chunk * sizeof(float)), data);
+        }
         count += chunk;
     }
 
@@ -125,8 +139,9 @@ void appendAll(benchmark::State& state, Clock clock) {
         lib.emplace(vertexArray, vertex, 0, EditMode::STATIC);
         lib->setGrowth(factor);
     };
+    constexpr bool reserved = policy == Policy::Reserved || policy == Policy::ReservedMapped;
     const auto fillLib = [&] {
-        if constexpr (policy == Policy::Reserved)
+        if constexpr (reserved)
             lib->reserve(floats);
         for (std::size_t i = 0; i < appends; ++i)
             lib->push_back(data);
@@ -137,10 +152,10 @@ void appendAll(benchmark::State& state, Clock clock) {
         raw.fresh(0, nullptr);
     };
     const auto fillRaw = [&] {
-        if constexpr (policy == Policy::Reserved)
+        if constexpr (reserved)
             raw.grow(floats);
         for (std::size_t i = 0; i < appends; ++i)
-            raw.append(data.data(), factor);
+            raw.append(data.data(), factor, policy == Policy::ReservedMapped);
     };
 
     alternate(state, clock, 1, freshLib, fillLib, freshRaw, fillRaw);
@@ -202,6 +217,8 @@ void registerGrowth() {
     pair("grow-reserved-320000", 1.10, Clock::Cpu, appendAll<320'000, Policy::Reserved>);
     pair("grow-reserved-640000", 1.10, Clock::Cpu, appendAll<640'000, Policy::Reserved>);
     pair("grow-reserved-1280000", 1.10, Clock::Cpu, appendAll<1'280'000, Policy::Reserved>);
+    pair("grow-reserved-mapped-160000", 1.10, Clock::Cpu,
+         appendAll<160'000, Policy::ReservedMapped>);
     pair("grow-exact-10000", 1.10, Clock::Cpu, appendAll<10'000, Policy::Exact>);
     pair("grow-exact-20000", 1.10, Clock::Cpu, appendAll<20'000, Policy::Exact>);
     pair("grow-exact-40000", 1.10, Clock::Cpu, appendAll<40'000, Policy::Exact>);

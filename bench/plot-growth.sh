@@ -24,7 +24,7 @@ fi
 cmake --build "$build" --target tovra-bench -j"$(nproc)" >/dev/null
 
 csv=$build/bench/growth.csv
-"$build/bench/tovra-bench" --benchmark_filter='^grow-(exact|geometric|reserved)-' \
+"$build/bench/tovra-bench" --benchmark_filter='^grow-(exact|geometric|reserved)-[0-9]' \
     --benchmark_min_time="${MIN_TIME:-1}" --benchmark_out="$csv" \
     --benchmark_out_format=csv >"$build/bench/growth.log" 2>&1
 
