@@ -79,7 +79,8 @@ public:
     void shrink_to_fit();
     /// Sets how much room a growth leaves: a growth to n elements makes the store
     /// max(n, ⌊factor × n⌋) elements, so the spare room never exceeds factor − 1 times the
-    /// contents. 1 (the default) is exact growth. Takes effect at the next growth; no GL call.
+    /// contents. 1 (the default) is exact growth. Takes effect at the next growth; `set` and
+    /// `shrink_to_fit` still make stores of exactly the contents. No GL call.
     /// Throws std::invalid_argument for a factor below 1, infinite or not a number.
     void setGrowth(double factor);
     /// The growth factor, 1 unless `setGrowth` changed it.
