@@ -11,6 +11,10 @@
 //   (glMapBuffer for reading and writing, a copy, glUnmapBuffer) instead of glBufferSubData:
 //   what the library's code costs beside the calls it is made to use.
 // - grow-once-S: one exact growth of a full buffer of S floats by one vertex.
+// - the "-dynamic" pairs: the same with GL_DYNAMIC_DRAW stores instead of GL_STATIC_DRAW (the
+//   demo's usage, and the other pairs'). Mesa formats a usage warning on every map or
+//   glBufferSubData of a STATIC store, which costs most of an append; without it the calls
+//   around the GL calls weigh more.
 //
 // Every round starts from a fresh, empty buffer, made outside the time. Judged on the calling
 // thread's CPU time: the renderer copies and maps on that thread.
@@ -51,6 +55,8 @@ public:
     RawGrowing(const RawGrowing&) = delete;
     RawGrowing& operator=(const RawGrowing&) = delete;
 
+    GLenum usage = GL_STATIC_DRAW;
+
     /// A new store of `floats` floats holding `data` (all of it in use) or nothing.
     void fresh(std::size_t floats, const float* data) {
         count = 0;
@@ -67,7 +73,7 @@ public:
         glGenBuffers(1, &store);
         glBindBuffer(GL_COPY_WRITE_BUFFER, store);
         glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(room * sizeof(float)), data,
-                     GL_STATIC_DRAW);
+                     usage);
         if (count > 0) {
             glBindBuffer(GL_COPY_READ_BUFFER, buffer);
             glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0,
@@ -124,7 +130,7 @@ public:
 
 const std::list<layout::Value> vertex{layout::VEC3, layout::VEC3};
 
-template <std::size_t n, Policy policy>
+template <std::size_t n, Policy policy, EditMode mode = EditMode::STATIC>
 void appendAll(benchmark::State& state, Clock clock) {
     constexpr std::size_t appends = n / chunk;
     constexpr std::size_t floats = appends * chunk;
@@ -136,7 +142,7 @@ void appendAll(benchmark::State& state, Clock clock) {
     std::optional<VerticeBuffer> lib;
     const auto freshLib = [&] {
         lib.reset();
-        lib.emplace(vertexArray, vertex, 0, EditMode::STATIC);
+        lib.emplace(vertexArray, vertex, 0, mode);
         lib->setGrowth(factor);
     };
     constexpr bool reserved = policy == Policy::Reserved || policy == Policy::ReservedMapped;
@@ -148,6 +154,7 @@ void appendAll(benchmark::State& state, Clock clock) {
     };
 
     RawGrowing raw;
+    raw.usage = static_cast<GLenum>(mode);
     const auto freshRaw = [&] {
         raw.fresh(0, nullptr);
     };
@@ -219,6 +226,12 @@ void registerGrowth() {
     pair("grow-reserved-1280000", 1.10, Clock::Cpu, appendAll<1'280'000, Policy::Reserved>);
     pair("grow-reserved-mapped-160000", 1.10, Clock::Cpu,
          appendAll<160'000, Policy::ReservedMapped>);
+    pair("grow-geometric-dynamic-160000", 1.20, Clock::Cpu,
+         appendAll<160'000, Policy::Geometric, EditMode::DYNAMIC>);
+    pair("grow-reserved-dynamic-160000", 1.10, Clock::Cpu,
+         appendAll<160'000, Policy::Reserved, EditMode::DYNAMIC>);
+    pair("grow-reserved-dynamic-mapped-160000", 1.10, Clock::Cpu,
+         appendAll<160'000, Policy::ReservedMapped, EditMode::DYNAMIC>);
     pair("grow-exact-10000", 1.10, Clock::Cpu, appendAll<10'000, Policy::Exact>);
     pair("grow-exact-20000", 1.10, Clock::Cpu, appendAll<20'000, Policy::Exact>);
     pair("grow-exact-40000", 1.10, Clock::Cpu, appendAll<40'000, Policy::Exact>);
