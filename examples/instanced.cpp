@@ -182,7 +182,10 @@ void writePng(const std::string& file) {
 }
 
 int headless(unsigned long frames, const std::string& file) {
-    const tovra::HeadlessContext context(3, 3);
+    // Kept to the end of the process, as a program's only context usually is: released at
+    // exit, the driver would unload with allocations that a leak checker then reports.
+    static const auto* const made = new tovra::HeadlessContext(3, 3);
+    const tovra::HeadlessContext& context = *made;
     Scene scene;
     const tovra::FrameBuffer target(width, height);
     target.bind();
