@@ -109,9 +109,9 @@ public:
     /// Makes the linked program's uniform block `block` read from uniform buffer binding point
     /// `binding` (glGetUniformBlockIndex, glUniformBlockBinding); programs whose blocks share
     /// a point share the buffer attached there (see `UniformBuffer`). The binding lasts until
-    /// the next link. Throws std::logic_error when the program is not linked and
-    /// std::out_of_range when it has no active block of that name or `binding` is at or past
-    /// GL_MAX_UNIFORM_BUFFER_BINDINGS; then nothing is changed.
+    /// the next link. Costs three GL queries and one GL call. Throws std::logic_error when the
+    /// program is not linked and std::out_of_range when it has no active block of that name or
+    /// `binding` is at or past GL_MAX_UNIFORM_BUFFER_BINDINGS; then nothing is changed.
     void bindUniformBlock(const std::string& block, GLuint binding) const;
 
 protected:

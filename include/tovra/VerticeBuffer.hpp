@@ -57,10 +57,13 @@ public:
     VerticeBuffer(const VertexArray& vertexArray, const std::list<layout::Value>& attributes,
                   const std::vector<float>& data, EditMode mode);
     /// A per-instance buffer with an uninitialised store of `capacity` floats, none in use.
-    /// Finding the default location binds the vertex array and binds back the one bound
-    /// before. Throws std::invalid_argument, before any buffer is made, when the divisor is 0,
-    /// the layout is empty or holds a value other than VEC1 to VEC4 and MAT4, or its
-    /// locations would reach past GL_MAX_VERTEX_ATTRIBS.
+    /// Finding the default location binds the vertex array, asks GL whether each of its
+    /// GL_MAX_VERTEX_ATTRIBS locations is enabled (one glGetVertexAttribiv each, once, at
+    /// construction) and binds back the vertex array bound before; each wiring then costs
+    /// one glVertexAttribDivisor per location more than a per-vertex buffer's. Throws
+    /// std::invalid_argument, before any buffer is made, when the divisor is 0, the layout is empty
+    /// or holds a value other than VEC1 to VEC4 and MAT4, or its locations would reach past
+    /// GL_MAX_VERTEX_ATTRIBS.
     VerticeBuffer(const VertexArray& vertexArray, const std::list<layout::Value>& attributes,
                   std::size_t capacity, EditMode mode, PerInstance instancing);
     /// A per-instance buffer holding exactly `data`, all in use; throws as the one above.
