@@ -253,6 +253,15 @@ const Reading readings[] = {
      [](const FrameBuffer&, const Texture& texture) {
          EXPECT_EQ(texture.read(2).size(), std::size_t{15} * 15 * 4);
      }},
+    // The suite's context has no surface: framebuffer 0 is undefined, which the read finds
+    // out through GL after binding it for reading.
+    {"refused_default_framebuffer",
+     [](const FrameBuffer&, const Texture&) {
+         EXPECT_EQ(messageOf<std::runtime_error>(
+                       [] { (void)FrameBuffer::ReadDefaultFrameBuffer(side, side); }),
+                   "Cannot read the default framebuffer: the context has none (it has no "
+                   "window).");
+     }},
     {"refused_texture_level",
      [](const FrameBuffer&, const Texture& texture) {
          EXPECT_THROW((void)texture.read(40), std::runtime_error);
