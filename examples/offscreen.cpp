@@ -15,7 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include <tovra/HeadlessContext.hpp>
 #include <tovra/tovra.hpp>
 
 namespace {
