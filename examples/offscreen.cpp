@@ -47,8 +47,10 @@ int main(int argc, char** argv) {
 
     try {
         // An EGL context with no surface, current on this thread, GL entry points loaded: from
-        // here on every tovra class works as it does in a window.
-        const tovra::HeadlessContext context;
+        // here on every tovra class works as it does in a window. It is the program's one
+        // context and stays to the end of the process: released, it would let Mesa unload its
+        // driver, whose last allocations leak checkers then report as leaks of no known module.
+        static const tovra::HeadlessContext& context = *new tovra::HeadlessContext();
 
         // The quad that covers the target (x, y, z, u, v), as the demo draws it.
         tovra::VertexArray vertexArray(false);
