@@ -120,6 +120,7 @@ void registerBuffers();
 void registerGrowth();
 void registerInstancing();
 void registerImage();
+void registerRead();
 void registerCameras();
 
 } // namespace tovra::bench

@@ -299,6 +299,7 @@ int main(int argc, char** argv) {
         registerGrowth();
         registerInstancing();
         registerImage();
+        registerRead();
         registerCameras();
 
         PairReporter reporter(reporterFor(format));
