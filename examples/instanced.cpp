@@ -16,21 +16,15 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <cstdint>
 #include <exception>
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <iostream>
-#include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <tovra/tovra.hpp>
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
 
 namespace {
 
@@ -170,17 +164,6 @@ private:
     tovra::Target camera{{0.0f, orbitHeight, orbitRadius}, {0.0f, 0.0f, 0.0f}, 45.0, 0.1, 200.0};
 };
 
-/// The frame buffer's pixels as a PNG, top row first.
-void writePng(const std::string& file) {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    // GL gives the bottom row first; a PNG starts at the top.
-    stbi_flip_vertically_on_write(1);
-    if (stbi_write_png(file.c_str(), width, height, 3, pixels.data(), width * 3) == 0)
-        throw std::runtime_error("Cannot write " + file);
-}
-
 int headless(unsigned long frames, const std::string& file) {
     // Kept to the end of the process, as a program's only context usually is: released at
     // exit, the driver would unload with allocations that a leak checker then reports.
@@ -195,7 +178,7 @@ int headless(unsigned long frames, const std::string& file) {
         scene.draw(n);
     glFinish();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    writePng(file);
+    target.read().save(file, true);
     tovra::error::opengl_error::check(true, std::cerr);
     std::cout << "Drew " << scene.cubes() << " cubes in one draw call a frame, " << frames
               << " frames in " << took.count() << " ms on " << context.renderer() << "; wrote "
