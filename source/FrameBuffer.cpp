@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "Label.hpp"
 #include <tovra/FrameBuffer.hpp>
 
 namespace tovra {
@@ -41,7 +42,8 @@ FrameBuffer::FrameBuffer(FrameBuffer&& other) noexcept
     : Buffer()
     , id(std::exchange(other.id, 0))
     , renderBuffer(std::exchange(other.renderBuffer, 0))
-    , texture(std::move(other.texture)) {}
+    , texture(std::move(other.texture))
+    , labelText(std::move(other.labelText)) {}
 
 FrameBuffer& FrameBuffer::operator=(FrameBuffer&& other) noexcept {
     if (this != &other) {
@@ -49,6 +51,7 @@ FrameBuffer& FrameBuffer::operator=(FrameBuffer&& other) noexcept {
         id = std::exchange(other.id, 0);
         renderBuffer = std::exchange(other.renderBuffer, 0);
         texture = std::move(other.texture);
+        labelText = std::move(other.labelText);
     }
     return *this;
 }
@@ -60,6 +63,15 @@ void FrameBuffer::release() noexcept {
         glDeleteFramebuffers(1, &id);
     renderBuffer = 0;
     id = 0;
+}
+
+void FrameBuffer::label(std::string_view text) {
+    labelText = text;
+    detail::applyLabel(GL_FRAMEBUFFER, id, labelText);
+    detail::applyLabel(GL_RENDERBUFFER, renderBuffer,
+                       labelText.empty() ? std::string() : labelText + " depth-stencil");
+    if (id != 0)
+        texture.label(labelText.empty() ? std::string() : labelText + " colour");
 }
 
 void FrameBuffer::bind() const {

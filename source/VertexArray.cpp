@@ -1,5 +1,6 @@
 #include <GL/glew.h>
 
+#include "Label.hpp"
 #include <tovra/VertexArray.hpp>
 
 namespace tovra {
@@ -18,6 +19,19 @@ VertexArray::~VertexArray() {
 void VertexArray::bind() const {
     if (id != 0)
         glBindVertexArray(id);
+}
+
+void VertexArray::label(std::string_view text) {
+    labelText = text;
+    if (id != 0 && glIsVertexArray(id) == GL_FALSE) {
+        // A generated name becomes an object at its first binding; only an object takes a
+        // label.
+        GLint current = 0;
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &current);
+        glBindVertexArray(id);
+        glBindVertexArray(static_cast<GLuint>(current));
+    }
+    detail::applyLabel(GL_VERTEX_ARRAY, id, labelText);
 }
 
 void VertexArray::unbind() const {
