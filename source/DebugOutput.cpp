@@ -121,6 +121,8 @@ DebugOutput::DebugOutput(Handler handler)
     glEnable(GL_DEBUG_OUTPUT);
     glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
     glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, groupId, -1, "tovra::DebugOutput");
+    // GL starts with the low-severity messages silenced; the handler decides what it shows.
+    glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE, 0, nullptr, GL_TRUE);
 }
 
 DebugOutput::~DebugOutput() {

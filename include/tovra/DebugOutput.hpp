@@ -15,7 +15,8 @@ namespace tovra {
 /// Construction saves the context's debug callback and the states GL_DEBUG_OUTPUT and
 /// GL_DEBUG_OUTPUT_SYNCHRONOUS, enables both (so that a message arrives inside the GL call
 /// that caused it, on the caller's thread), installs its own callback and pushes a debug
-/// group; `filter` changes the message selection of that group only. Destruction pops the
+/// group in which every message is let through (GL silences low-severity ones by default);
+/// `filter` changes the message selection of that group only. Destruction pops the
 /// group, which brings back the selection before it, and restores the saved callback and
 /// states. Owners must therefore be destroyed in the reverse order of their construction, and
 /// debug groups the caller pushes meanwhile must be popped before. Neither copyable nor
