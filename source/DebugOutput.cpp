@@ -5,9 +5,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "Label.hpp"
 #include <tovra/DebugOutput.hpp>
 #include <tovra/debug_error.hpp>
+
+#include "Label.hpp"
 
 namespace tovra {
 
@@ -57,7 +58,8 @@ std::string namedLabel(std::string_view text) {
     for (const auto& [word, identifier] : kinds) {
         for (std::size_t at = text.find(word); at != std::string_view::npos;
              at = text.find(word, at + 1)) {
-            const bool starts = at == 0 || std::isalpha(static_cast<unsigned char>(text[at - 1])) == 0;
+            const bool starts =
+                at == 0 || std::isalpha(static_cast<unsigned char>(text[at - 1])) == 0;
             std::size_t digit = at + word.size();
             if (!starts || digit >= text.size() || text[digit] != ' ')
                 continue;
@@ -87,8 +89,8 @@ bool offered() {
     GLint count = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &count);
     for (GLint index = 0; index < count; ++index) {
-        const auto* name = reinterpret_cast<const char*>(
-            glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(index)));
+        const auto* name =
+            reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(index)));
         if (name != nullptr && std::strcmp(name, "GL_KHR_debug") == 0)
             return true;
     }
@@ -161,7 +163,10 @@ void GLAPIENTRY DebugOutput::Deliver(GLenum source, GLenum type, GLuint id, GLen
     const auto* output = static_cast<const DebugOutput*>(self);
     if (!output->handler)
         return;
-    DebugMessage message{source, type, id, severity,
+    DebugMessage message{source,
+                         type,
+                         id,
+                         severity,
                          length >= 0 ? std::string(text, static_cast<std::size_t>(length))
                                      : std::string(text),
                          {}};

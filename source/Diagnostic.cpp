@@ -112,8 +112,7 @@ bool amd(std::string_view text, Diagnostic& out) {
 
 } // namespace
 
-std::vector<Diagnostic> Diagnostic::Parse(std::string_view log,
-                                          const std::filesystem::path& file) {
+std::vector<Diagnostic> Diagnostic::Parse(std::string_view log, const std::filesystem::path& file) {
     std::vector<Diagnostic> found;
     while (!log.empty()) {
         const std::size_t end = log.find('\n');

@@ -1,8 +1,9 @@
 #include <GL/glew.h>
 
-#include "Label.hpp"
 #include <tovra/ElementBuffer.hpp>
 #include <tovra/VertexArray.hpp>
+
+#include "Label.hpp"
 
 namespace tovra {
 

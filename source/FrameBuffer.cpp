@@ -3,8 +3,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "Label.hpp"
 #include <tovra/FrameBuffer.hpp>
+
+#include "Label.hpp"
 
 namespace tovra {
 

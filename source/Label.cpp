@@ -1,6 +1,6 @@
-#include <algorithm>
-
 #include "Label.hpp"
+
+#include <algorithm>
 
 namespace tovra::detail {
 

@@ -1,13 +1,14 @@
 #include <array>
-#include <list>
-#include <utility>
 #include <glm/gtc/type_ptr.hpp>
+#include <list>
 #include <string_view>
+#include <utility>
+
+#include <tovra/Program.hpp>
+#include <tovra/shader_error.hpp>
 
 #include "Label.hpp"
 #include "ShaderText.hpp"
-#include <tovra/Program.hpp>
-#include <tovra/shader_error.hpp>
 
 namespace tovra {
 

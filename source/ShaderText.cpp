@@ -1,10 +1,11 @@
+#include "ShaderText.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <optional>
 #include <string_view>
 
-#include "ShaderText.hpp"
 #include <tovra/shader_error.hpp>
 
 namespace tovra::detail {
@@ -62,9 +63,10 @@ bool lineNamesNextLine(std::string_view text) {
             continue;
         skipSpaces(line);
         unsigned version = 110;
-        const auto [rest, status] = std::from_chars(line.data(), line.data() + line.size(), version);
-        const bool es = std::string_view(rest, line.data() + line.size()).find("es") !=
-                        std::string_view::npos;
+        const auto [rest, status] =
+            std::from_chars(line.data(), line.data() + line.size(), version);
+        const bool es =
+            std::string_view(rest, line.data() + line.size()).find("es") != std::string_view::npos;
         return status == std::errc{} && (version >= 330 || (es && version >= 300));
     }
     return false;
@@ -103,11 +105,13 @@ public:
 private:
     void include(const path& file, unsigned line, std::string_view name) {
         const path target = file.parent_path() / path(name);
-        const std::string where = std::to_string(line) + ": #include \"" + std::string(name) + "\": ";
+        const std::string where =
+            std::to_string(line) + ": #include \"" + std::string(name) + "\": ";
         if (!std::filesystem::is_regular_file(target))
             fail(file, line, where + "no file at " + target.string());
         const path canonical = std::filesystem::canonical(target);
-        if (const auto loop = std::find(stack.begin(), stack.end(), canonical); loop != stack.end()) {
+        if (const auto loop = std::find(stack.begin(), stack.end(), canonical);
+            loop != stack.end()) {
             std::string cycle = "include cycle: ";
             for (auto step = loop; step != stack.end(); ++step)
                 cycle += step->string() + " -> ";

@@ -4,10 +4,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "Label.hpp"
-#include "ShaderText.hpp"
 #include <tovra/Source.hpp>
 #include <tovra/shader_error.hpp>
+
+#include "Label.hpp"
+#include "ShaderText.hpp"
 
 namespace tovra {
 

@@ -5,9 +5,10 @@
 #include <stdexcept>
 #include <utility>
 
-#include "Label.hpp"
 #include <tovra/Texture.hpp>
 #include <tovra/TextureBuffer.hpp>
+
+#include "Label.hpp"
 
 namespace tovra {
 

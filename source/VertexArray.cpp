@@ -1,7 +1,8 @@
 #include <GL/glew.h>
 
-#include "Label.hpp"
 #include <tovra/VertexArray.hpp>
+
+#include "Label.hpp"
 
 namespace tovra {
 

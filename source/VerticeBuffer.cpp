@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
-#include "Label.hpp"
 #include <tovra/VertexArray.hpp>
 #include <tovra/VerticeBuffer.hpp>
+
+#include "Label.hpp"
 
 namespace tovra {
 

@@ -41,8 +41,8 @@ public:
 
     /// Names the vertex array for debuggers and debug messages with `glObjectLabel` (cut to
     /// GL_MAX_LABEL_LENGTH - 1 characters); a vertex array never bound is bound
-    /// once for that, and the binding before is restored. An empty text removes it. A vertex array never
-    /// labelled makes no label call.
+    /// once for that, and the binding before is restored. An empty text removes it. A vertex array
+    /// never labelled makes no label call.
     void label(std::string_view text);
     /// The label given, in full; empty when none.
     [[nodiscard]] const std::string& label() const { return labelText; }

@@ -5,9 +5,9 @@
 #include <compare>
 #include <cstddef>
 #include <initializer_list>
+#include <list>
 #include <string>
 #include <string_view>
-#include <list>
 #include <vector>
 
 #include <tovra/DynamicBuffer.hpp>

@@ -22,7 +22,7 @@
 #include <tovra/VerticeBuffer.hpp>
 #include <tovra/View.hpp>
 #include <tovra/Walkaround.hpp>
-#include <tovra/layout.hpp>
 #include <tovra/debug_error.hpp>
+#include <tovra/layout.hpp>
 #include <tovra/opengl_error.hpp>
 #include <tovra/shader_error.hpp>

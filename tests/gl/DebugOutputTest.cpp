@@ -56,9 +56,16 @@ void PrintTo(const Provoked& sample, std::ostream* out) {
 }
 
 const Provoked provoked[] = {
-    {"InvalidEnum", [] { glEnable(0x7fff); }},
-    {"NotAProgram", [] { glUseProgram(0x7fffff); }},
-    {"InvalidParameter", [] {
+    {"InvalidEnum",
+     [] {
+         glEnable(0x7fff);
+     }},
+    {"NotAProgram",
+     [] {
+         glUseProgram(0x7fffff);
+     }},
+    {"InvalidParameter",
+     [] {
          GLint value = 0;
          glGetIntegerv(0x7fff, &value);
      }},
@@ -68,7 +75,9 @@ class DebugOutputTest : public tovra::test::GLTest {
 protected:
     /// Collects every message; handed to the owners under test.
     DebugOutput::Handler collect() {
-        return [this](const DebugMessage& message) { received.push_back(message); };
+        return [this](const DebugMessage& message) {
+            received.push_back(message);
+        };
     }
 
     static void insert(GLenum type, GLenum severity, GLuint id, const char* text) {
@@ -130,8 +139,7 @@ TEST_F(DebugOutputTest, AMessageNamingALabelledObjectCarriesItsLabel) {
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
     }
     ASSERT_EQ(received.size(), 1U);
-    EXPECT_NE(received[0].text.find("program " + std::to_string(program.name())),
-              std::string::npos)
+    EXPECT_NE(received[0].text.find("program " + std::to_string(program.name())), std::string::npos)
         << received[0].text;
     EXPECT_EQ(received[0].label, "scene program");
     EXPECT_EQ(lines.str(), "GL api error high " + std::to_string(received[0].id) + ": " +

@@ -115,17 +115,18 @@ TEST_P(SourceIncludeErrors, DiagnosticNamesTheFileAndLineOfTheError) {
     auto body = [&](const char* file, std::vector<std::string> lines) {
         std::string text;
         for (std::size_t index = 0; index < lines.size(); ++index)
-            text += (place.file == std::string(file) && index + 1 == place.line ? bad : lines[index]) +
-                    "\n";
+            text +=
+                (place.file == std::string(file) && index + 1 == place.line ? bad : lines[index]) +
+                "\n";
         return text;
     };
     write("b.glsl", body("b.glsl", {"// b", "float b() { return 1.0; }", "// end"}));
     write("inc/../a.glsl",
           body("a.glsl", {"// a", "#include \"b.glsl\"", "float a() { return b(); }"}));
-    const auto main = write(
-        "main.frag", body("main.frag", {std::string("#version ") + place.version, "// main",
-                                        "#include \"a.glsl\"", "out vec4 color;",
-                                        "void main() { color = vec4(a()); }"}));
+    const auto main =
+        write("main.frag", body("main.frag", {std::string("#version ") + place.version, "// main",
+                                              "#include \"a.glsl\"", "out vec4 color;",
+                                              "void main() { color = vec4(a()); }"}));
 
     const shader_error error = failure(main);
     ASSERT_FALSE(error.diagnostics().empty()) << error.log();
@@ -147,8 +148,8 @@ TEST_F(SourceIncludeTest, AMissingIncludeNamesTheIncludingFileAndLine) {
     const auto main = write("main.frag", "#version 330\n#include \"lib/a.glsl\"\n");
     const shader_error error = failure(main);
     const std::string including = std::filesystem::canonical(dir / "lib/a.glsl").string();
-    EXPECT_EQ(std::string(error.what()).rfind(including + " : \n 3: #include \"missing.glsl\": ", 0),
-              0U)
+    EXPECT_EQ(
+        std::string(error.what()).rfind(including + " : \n 3: #include \"missing.glsl\": ", 0), 0U)
         << error.what();
     ASSERT_EQ(error.diagnostics().size(), 1U);
     EXPECT_EQ(error.diagnostics()[0].path, dir / "lib/a.glsl");
@@ -209,10 +210,10 @@ TEST_F(SourceIncludeTest, ALinkErrorNamesTheAttachedStagesByFile) {
         EXPECT_FALSE(error.log().empty());
         const auto& found = error.diagnostics();
         ASSERT_GE(found.size(), 3U);
-        EXPECT_EQ(found[found.size() - 2], (Diagnostic{vertex, 0, 0, Diagnostic::NOTE,
-                                                      "vertex stage attached"}));
-        EXPECT_EQ(found.back(), (Diagnostic{fragment, 0, 0, Diagnostic::NOTE,
-                                           "fragment stage attached"}));
+        EXPECT_EQ(found[found.size() - 2],
+                  (Diagnostic{vertex, 0, 0, Diagnostic::NOTE, "vertex stage attached"}));
+        EXPECT_EQ(found.back(),
+                  (Diagnostic{fragment, 0, 0, Diagnostic::NOTE, "fragment stage attached"}));
     }
 }
 
