@@ -1,7 +1,10 @@
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -273,6 +276,31 @@ TEST_F(DebugOutputTest, DestructorRestoresTheCallbackAndStatesBefore) {
     glDebugMessageCallback(nullptr, nullptr);
     glDisable(GL_DEBUG_OUTPUT);
     glDisable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+}
+
+TEST_F(DebugOutputTest, WithoutKhrDebugConstructionSaysSo) {
+    // Mesa reads its overrides once, when the process makes its first context: the check runs
+    // in a fresh process of this suite (whose context then lacks debug output).
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    setenv("MESA_GL_VERSION_OVERRIDE", "4.2COMPAT", 1);
+    setenv("MESA_EXTENSION_OVERRIDE", "-GL_KHR_debug", 1);
+    EXPECT_EXIT(
+        {
+            if (DebugOutput::Available())
+                std::exit(2);
+            try {
+                const DebugOutput output;
+                std::exit(3);
+            } catch (const std::runtime_error& failure) {
+                std::cerr << failure.what() << std::endl;
+                std::exit(0);
+            }
+        },
+        ::testing::ExitedWithCode(0),
+        "Debug output needs OpenGL 4.3 or GL_KHR_debug; this context is OpenGL 4.2 "
+        "\\(Compatibility Profile\\) Mesa");
+    unsetenv("MESA_GL_VERSION_OVERRIDE");
+    unsetenv("MESA_EXTENSION_OVERRIDE");
 }
 
 TEST_F(DebugOutputTest, OnADebugContextCompilerMessagesArriveToo) {
