@@ -98,7 +98,7 @@ void Program::link() {
         ready = false;
         std::string log = detail::infoLog(id, true);
         // The message keeps the first 511 characters, as a log read into 512 bytes would.
-        const std::string message = log.substr(0, std::min(log.find('\0'), std::size_t{511}));
+        const std::string message = log.substr(0, 511);
         std::vector<error::Diagnostic> diagnostics = error::Diagnostic::Parse(log, {});
         for (const Attached& stage : attached)
             diagnostics.push_back({stage.file, 0, 0, error::Diagnostic::NOTE,

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <array>
 #include <fstream>
 #include <stdexcept>
@@ -75,7 +74,7 @@ void Source::load(const std::filesystem::path& path, Categorie categorie) {
     if (status == GL_FALSE) {
         std::string log = detail::infoLog(shader, false);
         // The message keeps the first 511 characters, as a log read into 512 bytes would.
-        const std::string message = log.substr(0, std::min(log.find('\0'), std::size_t{511}));
+        const std::string message = log.substr(0, 511);
         std::vector<error::Diagnostic> diagnostics = error::Diagnostic::Parse(log, file);
         detail::mapToOrigins(diagnostics, text);
         throw error::shader_error(message.c_str(), &file, std::move(log), std::move(diagnostics));
