@@ -16,14 +16,17 @@ namespace tovra {
 /// GL_DEBUG_OUTPUT_SYNCHRONOUS, enables both (so that a message arrives inside the GL call
 /// that caused it, on the caller's thread), installs its own callback and pushes a debug
 /// group in which every message is let through (GL silences low-severity ones by default);
-/// `filter` changes the message selection of that group only. Destruction pops the
-/// group, which brings back the selection before it, and restores the saved callback and
-/// states. Owners must therefore be destroyed in the reverse order of their construction, and
-/// debug groups the caller pushes meanwhile must be popped before. Neither copyable nor
-/// movable: GL holds a pointer to it.
+/// `filter` changes the message selection of that group only. Destruction pops the group,
+/// which brings back the selection before it, and restores the saved callback and states.
+/// Owners must therefore be destroyed in the reverse order of their construction, and debug
+/// groups the caller pushes meanwhile must be popped before. Neither copyable nor movable: GL
+/// holds a pointer to it.
 ///
-/// A message that names an object ("program 3") is looked up with `glGetObjectLabel` from
-/// inside the callback, which KHR_debug leaves to the driver; Mesa allows it.
+/// Synchronous output slows GL down a little on some drivers (it may not run work on another
+/// thread); each message costs a copy of its text and the handler's call, and GL calls that
+/// raise nothing cost nothing more. A message that names an object ("program 3") is looked up
+/// with `glIs*` and `glGetObjectLabel` from inside the callback, which KHR_debug leaves to the
+/// driver; Mesa allows it.
 ///
 ///     tovra::DebugOutput debug(tovra::DebugOutput::ThrowingHandler());
 ///     glEnable(0x7fff); // throws tovra::error::debug_error from this line
