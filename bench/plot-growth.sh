@@ -8,6 +8,9 @@
 #   BUILD_DIR  a build with the benchmarks (default build-bench; built here if needed)
 #   OUTPUT     default docs/images/growth.png; the figures go beside it as OUTPUT's name .dat
 #   MIN_TIME=1 seconds per pair
+#   CSV=FILE   plot the growth pairs of an earlier run instead of running them: the CSV that
+#              tovra-bench (or bench/ratios.sh) wrote with --benchmark_out=FILE
+#              --benchmark_out_format=csv; with repetitions, their medians are plotted
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -15,24 +18,31 @@ build=${1:-build-bench}
 output=${2:-docs/images/growth.png}
 data=${output%.png}.dat
 
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$output"
-fi
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOVRA_BUILD_BENCHMARKS=ON >/dev/null
-fi
-cmake --build "$build" --target tovra-bench -j"$(nproc)" >/dev/null
+if [ -n "${CSV:-}" ]; then
+    csv=$CSV
+else
+    if [ -z "${DISPLAY:-}" ]; then
+        exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$output"
+    fi
+    if [ ! -f "$build/CMakeCache.txt" ]; then
+        cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOVRA_BUILD_BENCHMARKS=ON >/dev/null
+    fi
+    cmake --build "$build" --target tovra-bench -j"$(nproc)" >/dev/null
 
-csv=$build/bench/growth.csv
-"$build/bench/tovra-bench" --benchmark_filter='^grow-(exact|geometric|reserved)-[0-9]' \
-    --benchmark_min_time="${MIN_TIME:-1}" --benchmark_out="$csv" \
-    --benchmark_out_format=csv >"$build/bench/growth.log" 2>&1
+    csv=$build/bench/growth.csv
+    "$build/bench/tovra-bench" --benchmark_filter='^grow-(exact|geometric|reserved)-[0-9]' \
+        --benchmark_min_time="${MIN_TIME:-1}" --benchmark_out="$csv" \
+        --benchmark_out_format=csv >"$build/bench/growth.log" 2>&1
+fi
 
 # One row per N: the seconds of each path, "?" where a policy did not run at that N.
 awk -F, '
     /^name,/ { for (i = 1; i <= NF; ++i) { gsub(/"/, "", $i); column[$i] = i }; next }
-    /^"grow-/ {
+    /^"grow-(exact|geometric|reserved)-[0-9]/ {
         name = $1; gsub(/"/, "", name)
+        # Of a repetitions run, the medians (written after the repetitions, so they win).
+        if (name ~ /_(mean|stddev|cv)$/) next
+        sub(/_median$/, "", name)
         split(name, part, "-"); policy = part[2]; n = part[3] + 0
         lib[policy, n] = $column["lib_s"]; raw[policy, n] = $column["raw_s"]; sizes[n] = 1
     }
@@ -82,6 +92,12 @@ awk '!/^#/ {
             print line
         }
         for (i = 1; i <= 7; ++i) previous[i] = $i
+        if (NR > 2 && $3 != "?" && step[3] != "?") { s = $3 / step[3]; if (s > largest) largest = s }
+        step[3] = $3
     }
-    BEGIN { print "time(2N) / time(N):      exact  geom.   res. raw-ex raw-2x raw-res" }' "$data"
+    BEGIN { print "time(2N) / time(N):      exact  geom.   res. raw-ex raw-2x raw-res" }
+    END {
+        printf "largest step of setGrowth(2): %.2f against a goal of <= 2.20: %s\n", largest,
+            largest <= 2.2 ? "meets" : "MISSES"
+    }' "$data"
 echo "wrote $output and $data"
