@@ -3,6 +3,8 @@
 #include <tovra/ElementBuffer.hpp>
 #include <tovra/VertexArray.hpp>
 
+#include "GLName.hpp"
+
 namespace tovra {
 
 ElementBuffer::ElementBuffer(const VertexArray& vertexArray, std::size_t capacity, EditMode mode)
@@ -14,10 +16,11 @@ ElementBuffer::ElementBuffer(const VertexArray& vertexArray, std::size_t capacit
 
 ElementBuffer::ElementBuffer(const VertexArray& vertexArray, const std::vector<unsigned>& data,
                              EditMode mode)
-    : DynamicBuffer(data.size(), data.size())
+    : DynamicBuffer(data.size(), 0)
     , vertexArray(vertexArray)
     , mode(mode) {
     ElementBuffer::generate(data);
+    useWholeStore();
 }
 
 ElementBuffer::~ElementBuffer() {
@@ -42,15 +45,17 @@ void ElementBuffer::unbind() const {
 }
 
 void ElementBuffer::generate(const std::vector<unsigned>& data) {
+    // The new object is made and filled before the old one goes, so that a failure leaves
+    // the buffer as it was.
     vertexArray.bind();
-    if (id != 0) {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    GLuint fresh = 0;
+    glGenBuffers(1, &fresh);
+    detail::requireName(fresh, "ElementBuffer", "glGenBuffers");
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, fresh);
+    allocate(fresh, data, static_cast<GLenum>(mode));
+    if (id != 0)
         glDeleteBuffers(1, &id);
-    }
-    glGenBuffers(1, &id);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, id);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(max_size() * sizeof(unsigned)),
-                 data.empty() ? nullptr : data.data(), static_cast<GLenum>(mode));
+    id = fresh;
 }
 
 ElementBuffer& operator<<(ElementBuffer& buffer, std::initializer_list<unsigned> data) {

@@ -5,19 +5,39 @@
 
 #include <tovra/FrameBuffer.hpp>
 
+#include "GLName.hpp"
+
 namespace tovra {
 
 FrameBuffer::FrameBuffer(GLuint width, GLuint height) {
     glGenFramebuffers(1, &id);
+    detail::requireName(id, "FrameBuffer", "glGenFramebuffers");
     glBindFramebuffer(GL_FRAMEBUFFER, id);
 
-    texture.store(static_cast<GLsizei>(width), static_cast<GLsizei>(height), nullptr, GL_RGB);
+    try {
+        texture.store(static_cast<GLsizei>(width), static_cast<GLsizei>(height), nullptr, GL_RGB);
+    } catch (const detail::missing_name&) {
+        // The destructor does not run for a failed construction: the names made so far are
+        // deleted here.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        release();
+        throw;
+    } catch (const std::runtime_error&) {
+        // GL could not make the colour image (a size beyond its limits, no memory): the
+        // texture keeps its empty name, which leaves the frame buffer incomplete, and the
+        // completeness check below reports it as every other failure of these steps.
+    }
     texture.setSmoothing(false);
     texture.setWraping(Texture::Wraping::CLAMP_TO_EDGE, 3);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                            texture.identifier(), 0);
 
     glGenRenderbuffers(1, &renderBuffer);
+    if (renderBuffer == 0) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        release();
+        detail::requireName(0, "FrameBuffer", "glGenRenderbuffers");
+    }
     glBindRenderbuffer(GL_RENDERBUFFER, renderBuffer);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, static_cast<GLsizei>(width),
                           static_cast<GLsizei>(height));

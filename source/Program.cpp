@@ -5,6 +5,8 @@
 #include <tovra/Program.hpp>
 #include <tovra/shader_error.hpp>
 
+#include "GLName.hpp"
+
 namespace tovra {
 
 namespace {
@@ -31,7 +33,9 @@ GLsizei count(const std::vector<T>& values) {
 } // namespace
 
 Program::Program()
-    : id(glCreateProgram()) {}
+    : id(glCreateProgram()) {
+    detail::requireName(id, "Program", "glCreateProgram");
+}
 
 Program::~Program() {
     glDeleteProgram(id);
@@ -81,9 +85,11 @@ void Program::link() {
         GLenum type = 0;
         glGetActiveUniform(id, static_cast<GLuint>(index), static_cast<GLsizei>(name.size()),
                            &length, &size, &type, name.data());
-        // -1 (no location, e.g. a uniform-block member or a cut name) is kept as its bit
-        // pattern; GL ignores it when it comes back.
+        // A uniform without a location (a uniform-block member, a cut name) cannot be set by
+        // name: it is left out, so that setting it throws as for any unknown name.
         const GLint where = glGetUniformLocation(id, name.data());
+        if (where == -1)
+            continue;
         const std::string_view full(name.data());
         uniforms[std::string(full.substr(0, full.find('[')))] = static_cast<GLuint>(where);
     }
@@ -95,10 +101,13 @@ void Program::use() const {
 }
 
 void Program::kill() {
+    // The new program is made first, so that a failure leaves this one as it was.
+    const GLuint fresh = glCreateProgram();
+    detail::requireName(fresh, "Program", "glCreateProgram");
     glDeleteProgram(id);
     ready = false;
     stages = 0;
-    id = glCreateProgram();
+    id = fresh;
 }
 
 GLint Program::location(const std::string& name) const {

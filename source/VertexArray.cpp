@@ -2,10 +2,13 @@
 
 #include <tovra/VertexArray.hpp>
 
+#include "GLName.hpp"
+
 namespace tovra {
 
 VertexArray::VertexArray(bool bindNow) {
     glGenVertexArrays(1, &id);
+    detail::requireName(id, "VertexArray", "glGenVertexArrays");
     if (bindNow)
         VertexArray::bind();
 }

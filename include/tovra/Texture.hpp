@@ -29,7 +29,9 @@ public:
         MIRROR_CLAMP_TO_EDGE = GL_MIRROR_CLAMP_TO_EDGE,
     };
 
-    /// Generates a texture name with `glGenTextures`; nothing is bound or stored.
+    /// Generates a texture name with `glGenTextures`; nothing is bound or stored. Throws
+    /// std::runtime_error "Texture got no GL name from glGenTextures: no current OpenGL
+    /// context on this thread?" when GL gives name 0.
     Texture(GLuint slot, GLenum target);
     /// Deletes the texture name.
     ~Texture();
@@ -70,6 +72,13 @@ public:
     /// width × height pixels of `format` (used as internal and pixel format, one byte per
     /// channel, rows tightly packed); null `data` allocates level 0 without contents. Then
     /// generates the mipmap chain and applies the store defaults. GL errors stay pending.
+    /// The new image is made under its new name before the old name is deleted; when GL did
+    /// not make it (level 0's GL_TEXTURE_WIDTH and GL_TEXTURE_HEIGHT are not the size asked:
+    /// out of memory, a size or format GL refuses) the new name is deleted and std::runtime_
+    /// error "Cannot make a <w> x <h> image of format <format> for texture <name>; it keeps
+    /// its <w> x <h> image." is thrown, the texture keeping its name, image and parameters
+    /// (and bound on the active unit). A name of 0 from GL throws as the constructor does,
+    /// with nothing changed.
     void store(GLsizei width, GLsizei height, const std::uint8_t* data, GLenum format);
     /// Stores the buffer's image; the buffer may go right after. Throws std::runtime_error
     /// "Cannot store texture.", with nothing changed, when the buffer is empty, holds fewer
