@@ -209,7 +209,7 @@ public:
                 // A link or compile that GL reports failed, with whatever log GL wrote.
                 "Unknow : \n*", file + " : \n *",
                 // A uniform GL gives no location is not entered: setting it is refused.
-                "_Map_base::at", "unordered_map::at",
+                "unordered_map::at",
                 file + " : \n Cannot create a shader of stage " +
                     std::to_string(GL_FRAGMENT_SHADER)};
     }
