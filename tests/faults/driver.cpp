@@ -124,6 +124,10 @@ int judge(const std::string& name, const char* fault) {
             problems += operation->checkUnchanged(*threw);
             std::cout << "threw " << threw->substr(0, threw->find('\n')) << '\n';
         } else {
+            // GL said the store's contents went: going on as if they were there is the silent
+            // failure this looks for.
+            if (std::string(fault).rfind("glUnmapBuffer@", 0) == 0)
+                problems += "glUnmapBuffer gave GL_FALSE and nothing was reported; ";
             problems += operation->checkDone();
             std::cout << "sound\n";
         }
