@@ -34,9 +34,10 @@ FrameBuffer::FrameBuffer(GLuint width, GLuint height) {
 
     glGenRenderbuffers(1, &renderBuffer);
     if (renderBuffer == 0) {
+        // Without it the frame buffer would count as complete, with no depth or stencil.
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         release();
-        detail::requireName(0, "FrameBuffer", "glGenRenderbuffers");
+        detail::requireName(renderBuffer, "FrameBuffer", "glGenRenderbuffers");
     }
     glBindRenderbuffer(GL_RENDERBUFFER, renderBuffer);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, static_cast<GLsizei>(width),

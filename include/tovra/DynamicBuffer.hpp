@@ -20,8 +20,8 @@ namespace tovra {
 ///
 /// Growth is exact: an insertion that does not fit reads the whole content back, creates a new
 /// GL object of exactly the new size and only then deletes the old one, so every append
-/// beyond the capacity costs a full read-back and upload, and the GL name changes. A capacity given
-/// at construction avoids this.
+/// beyond the capacity costs a full read-back and upload, and the GL name changes. A
+/// capacity given at construction avoids this.
 ///
 /// Instantiated for `float` at GL_ARRAY_BUFFER and `unsigned` at GL_ELEMENT_ARRAY_BUFFER.
 template <typename T, GLenum target>

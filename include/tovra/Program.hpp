@@ -30,7 +30,8 @@ namespace tovra {
 ///     program.setUniform("uSamp", 0);
 class Program {
 public:
-    /// Creates the GL program name.
+    /// Creates the GL program name. Throws std::runtime_error "Program got no GL name from
+    /// glCreateProgram: no current OpenGL context on this thread?" when GL gives 0.
     Program();
     /// Deletes the program; GL keeps it alive while it is still current.
     virtual ~Program();
@@ -72,15 +73,17 @@ public:
     /// Throws `error::shader_error` "Unknow : \nMissing Vertex Source attached to Program"
     /// (or "... Fragment ...") before any GL call when a stage is missing, and "Unknow : \n"
     /// followed by GL's link log (at most 511 characters) when GL fails to link. Names are
-    /// read into 64 bytes, so a longer one is entered under its first 63 characters. Entries
-    /// of earlier links are kept.
+    /// read into 64 bytes, so a longer one is cut to its first 63 characters, which GL gives
+    /// no location: a uniform without a location is not entered. Entries of earlier links are
+    /// kept.
     void link();
 
     /// Makes the program current with `glUseProgram` when it is ready; otherwise nothing.
     virtual void use() const;
 
     /// Deletes the GL program and starts again with a new, empty one: no stage attached, not
-    /// ready. The uniform table is kept.
+    /// ready. The uniform table is kept. The new program is created first; when GL gives 0
+    /// it throws as the constructor does and the program stays as it was.
     void kill();
 
     // Each setter looks `name` up in the uniform table, then makes one GL uniform call on the

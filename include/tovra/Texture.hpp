@@ -72,13 +72,13 @@ public:
     /// width × height pixels of `format` (used as internal and pixel format, one byte per
     /// channel, rows tightly packed); null `data` allocates level 0 without contents. Then
     /// generates the mipmap chain and applies the store defaults. GL errors stay pending.
-    /// The new image is made under its new name before the old name is deleted; when GL did
+    /// The new image is made under its new name before the old name is deleted. When GL did
     /// not make it (level 0's GL_TEXTURE_WIDTH and GL_TEXTURE_HEIGHT are not the size asked:
-    /// out of memory, a size or format GL refuses) the new name is deleted and std::runtime_
-    /// error "Cannot make a <w> x <h> image of format <format> for texture <name>; it keeps
-    /// its <w> x <h> image." is thrown, the texture keeping its name, image and parameters
-    /// (and bound on the active unit). A name of 0 from GL throws as the constructor does,
-    /// with nothing changed.
+    /// out of memory, a size or format GL refuses), the new name is deleted and
+    /// std::runtime_error "Cannot make a <w> x <h> image of format <format> for texture
+    /// <name>; it keeps its <w> x <h> image." is thrown, the texture keeping its name, image
+    /// and parameters (and bound on the active unit). A name of 0 from GL throws as the
+    /// constructor does, with nothing changed. Costs two level queries beside the upload.
     void store(GLsizei width, GLsizei height, const std::uint8_t* data, GLenum format);
     /// Stores the buffer's image; the buffer may go right after. Throws std::runtime_error
     /// "Cannot store texture.", with nothing changed, when the buffer is empty, holds fewer
