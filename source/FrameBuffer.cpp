@@ -1,11 +1,13 @@
 #include <GL/glew.h>
 
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include <tovra/FrameBuffer.hpp>
 
 #include "GLName.hpp"
+#include "PixelPack.hpp"
 
 namespace tovra {
 
@@ -15,7 +17,7 @@ FrameBuffer::FrameBuffer(GLuint width, GLuint height) {
     glBindFramebuffer(GL_FRAMEBUFFER, id);
 
     try {
-        texture.store(static_cast<GLsizei>(width), static_cast<GLsizei>(height), nullptr, GL_RGB);
+        colour.store(static_cast<GLsizei>(width), static_cast<GLsizei>(height), nullptr, GL_RGB);
     } catch (const detail::missing_name&) {
         // The destructor does not run for a failed construction: the names made so far are
         // deleted here.
@@ -27,10 +29,10 @@ FrameBuffer::FrameBuffer(GLuint width, GLuint height) {
         // texture keeps its empty name, which leaves the frame buffer incomplete, and the
         // completeness check below reports it as every other failure of these steps.
     }
-    texture.setSmoothing(false);
-    texture.setWraping(Texture::Wraping::CLAMP_TO_EDGE, 3);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                           texture.identifier(), 0);
+    colour.setSmoothing(false);
+    colour.setWraping(Texture::Wraping::CLAMP_TO_EDGE, 3);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour.identifier(),
+                           0);
 
     glGenRenderbuffers(1, &renderBuffer);
     if (renderBuffer == 0) {
@@ -47,7 +49,7 @@ FrameBuffer::FrameBuffer(GLuint width, GLuint height) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     if (!usable()) {
-        // The destructor does not run for a failed construction; the texture member goes by
+        // The destructor does not run for a failed construction; the colour texture goes by
         // its own, the other two names are deleted here.
         release();
         throw std::runtime_error("Incomplete FrameBuffer.");
@@ -62,14 +64,14 @@ FrameBuffer::FrameBuffer(FrameBuffer&& other) noexcept
     : Buffer()
     , id(std::exchange(other.id, 0))
     , renderBuffer(std::exchange(other.renderBuffer, 0))
-    , texture(std::move(other.texture)) {}
+    , colour(std::move(other.colour)) {}
 
 FrameBuffer& FrameBuffer::operator=(FrameBuffer&& other) noexcept {
     if (this != &other) {
         release();
         id = std::exchange(other.id, 0);
         renderBuffer = std::exchange(other.renderBuffer, 0);
-        texture = std::move(other.texture);
+        colour = std::move(other.colour);
     }
     return *this;
 }
@@ -103,6 +105,43 @@ bool FrameBuffer::usable() const {
 
 void FrameBuffer::BindDefaultFrameBuffer() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+TextureBuffer FrameBuffer::read() const {
+    if (id == 0)
+        throw std::runtime_error(
+            "Cannot read a FrameBuffer that holds no framebuffer (moved from).");
+    GLint width = 0;
+    GLint height = 0;
+    {
+        const detail::TextureBinding binding(GL_TEXTURE_2D, GL_TEXTURE_BINDING_2D,
+                                             colour.identifier());
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    }
+    const detail::FramebufferBinding binding(GL_READ_FRAMEBUFFER, GL_READ_FRAMEBUFFER_BINDING, id);
+    // The read buffer belongs to the framebuffer object: set for the read, then put back.
+    const auto readBuffer = static_cast<GLenum>(detail::integer(GL_READ_BUFFER));
+    if (readBuffer != GL_COLOR_ATTACHMENT0)
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+    std::vector<std::uint8_t> bytes = detail::readRGBA(width, height);
+    if (readBuffer != GL_COLOR_ATTACHMENT0)
+        glReadBuffer(readBuffer);
+    return {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), GL_RGBA,
+            std::move(bytes)};
+}
+
+TextureBuffer FrameBuffer::ReadDefaultFrameBuffer(GLsizei width, GLsizei height) {
+    if (width <= 0 || height <= 0)
+        throw std::runtime_error("Cannot read a region of " + std::to_string(width) + " x " +
+                                 std::to_string(height) + " pixels of the default framebuffer.");
+    const detail::FramebufferBinding binding(GL_READ_FRAMEBUFFER, GL_READ_FRAMEBUFFER_BINDING, 0);
+    if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_UNDEFINED)
+        throw std::runtime_error(
+            "Cannot read the default framebuffer: the context has none (it has no window).");
+    std::vector<std::uint8_t> bytes = detail::readRGBA(width, height);
+    return {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), GL_RGBA,
+            std::move(bytes)};
 }
 
 } // namespace tovra
