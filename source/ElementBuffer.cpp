@@ -4,6 +4,7 @@
 #include <tovra/VertexArray.hpp>
 
 #include "GLName.hpp"
+#include "Label.hpp"
 
 namespace tovra {
 
@@ -35,6 +36,11 @@ void ElementBuffer::bind() const {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, id);
 }
 
+void ElementBuffer::label(std::string_view text) {
+    labelText = text;
+    detail::applyLabel(GL_BUFFER, id, labelText);
+}
+
 void ElementBuffer::unbind() const {
     GLint current = 0;
     glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &current);
@@ -52,6 +58,7 @@ void ElementBuffer::generate(const std::vector<unsigned>& data) {
     glGenBuffers(1, &fresh);
     detail::requireName(fresh, "ElementBuffer", "glGenBuffers");
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, fresh);
+    detail::relabel(GL_BUFFER, fresh, labelText);
     allocate(fresh, data, static_cast<GLenum>(mode));
     if (id != 0)
         glDeleteBuffers(1, &id);

@@ -6,6 +6,7 @@
 #include <tovra/VerticeBuffer.hpp>
 
 #include "GLName.hpp"
+#include "Label.hpp"
 
 namespace tovra {
 
@@ -42,6 +43,11 @@ void VerticeBuffer::bind() const {
     glBindBuffer(GL_ARRAY_BUFFER, id);
 }
 
+void VerticeBuffer::label(std::string_view text) {
+    labelText = text;
+    detail::applyLabel(GL_BUFFER, id, labelText);
+}
+
 void VerticeBuffer::unbind() const {
     GLint current = 0;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &current);
@@ -64,6 +70,7 @@ void VerticeBuffer::generate(const std::vector<float>& data) {
     glGenBuffers(1, &fresh);
     detail::requireName(fresh, "VerticeBuffer", "glGenBuffers");
     glBindBuffer(GL_ARRAY_BUFFER, fresh);
+    detail::relabel(GL_BUFFER, fresh, labelText);
     allocate(fresh, data, static_cast<GLenum>(mode));
     if (id != 0)
         glDeleteBuffers(1, &id);
