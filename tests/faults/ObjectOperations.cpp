@@ -2,9 +2,11 @@
 // sources and programs.
 #include <GL/glew.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -158,10 +160,10 @@ public:
 };
 
 /// A program made, linked from two sources, used and given a uniform; or only made; or made
-/// and killed; or a source compiled.
+/// and killed; or linked and reloaded after a file changed; or a source compiled.
 class ProgramOperation : public Operation {
 public:
-    enum Step { CONSTRUCT, LINK, KILL, SOURCE };
+    enum Step { CONSTRUCT, LINK, KILL, RELOAD, SOURCE };
     explicit ProgramOperation(Step step)
         : step(step) {}
 
@@ -174,6 +176,14 @@ public:
         }
         if (step == KILL)
             program.emplace();
+        if (step == RELOAD) {
+            program.emplace();
+            const Source vertex(dir / "p.vert", Source::VERTEX);
+            const Source fragment(dir / "p.frag", Source::FRAGMENT);
+            *program << vertex;
+            *program << fragment;
+            program->link();
+        }
     }
     void snapshot() override {
         if (program)
@@ -197,6 +207,14 @@ public:
         case KILL:
             program->kill();
             break;
+        case RELOAD: {
+            const auto file = dir / "p.frag";
+            std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) +
+                                                       std::chrono::seconds(1));
+            if (!program->reload())
+                throw std::logic_error("reload() saw no change");
+            break;
+        }
         case SOURCE:
             source.reset();
             source.emplace(dir / "p.frag", Source::FRAGMENT);
@@ -205,7 +223,8 @@ public:
     }
     [[nodiscard]] std::vector<std::string> documented() const override {
         const std::string file = std::filesystem::canonical(dir / "p.frag").string();
-        return {noName("Program", "glCreateProgram"),
+        const std::string vertexFile = std::filesystem::canonical(dir / "p.vert").string();
+        return {noName("Program", "glCreateProgram"), vertexFile + " : \n *",
                 // A link or compile that GL reports failed, with whatever log GL wrote.
                 "Unknow : \n*", file + " : \n *",
                 // A uniform GL gives no location is not entered: setting it is refused.
@@ -223,6 +242,10 @@ public:
                            &value);
             return value == 0.5f ? "" : "the uniform is not set; ";
         }
+        case RELOAD:
+            if (!linked(program->name()))
+                return "the reloaded program is not linked; ";
+            [[fallthrough]];
         case KILL:
             return glIsProgram(name) == GL_FALSE && glIsProgram(program->name()) == GL_TRUE
                        ? ""
@@ -237,6 +260,8 @@ public:
             return program->name() == name && glIsProgram(name) == GL_TRUE
                        ? ""
                        : "the program was not kept; ";
+        if (step == RELOAD)
+            return program->name() == name && linked(name) ? "" : "the program was not kept; ";
         if (step == CONSTRUCT)
             return program ? "a program exists after its construction threw; " : "";
         return "";
@@ -250,6 +275,13 @@ public:
     }
 
 private:
+    static bool linked(GLuint program) {
+        GLint status = GL_FALSE;
+        if (glIsProgram(program) == GL_TRUE)
+            glGetProgramiv(program, GL_LINK_STATUS, &status);
+        return status == GL_TRUE;
+    }
+
     Step step;
     TempDir dir;
     std::optional<Source> vertex;
@@ -285,6 +317,9 @@ void addObjectOperations(Operations& table) {
                      }});
     table.push_back({"ProgramKill", [] {
                          return std::make_unique<ProgramOperation>(ProgramOperation::KILL);
+                     }});
+    table.push_back({"ProgramReload", [] {
+                         return std::make_unique<ProgramOperation>(ProgramOperation::RELOAD);
                      }});
     table.push_back({"SourceCompile", [] {
                          return std::make_unique<ProgramOperation>(ProgramOperation::SOURCE);

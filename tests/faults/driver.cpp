@@ -18,6 +18,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "GLContext.hpp"
 #include "Operations.hpp"
@@ -121,6 +122,11 @@ int judge(const std::string& name, const char* fault) {
                 known = known || matches(*threw, documented);
             if (!known)
                 problems += "an undocumented exception: " + *threw + "; ";
+            // A name of 0 is reported as such, not as whatever fails later for the want of it.
+            const std::string function(fault, std::string_view(fault).find('@'));
+            if ((function.rfind("glGen", 0) == 0 || function == "glCreateProgram") &&
+                threw->find("got no GL name from " + function) == std::string::npos)
+                problems += "a name of 0 from " + function + " not reported as such; ";
             problems += operation->checkUnchanged(*threw);
             std::cout << "threw " << threw->substr(0, threw->find('\n')) << '\n';
         } else {
