@@ -44,16 +44,38 @@ std::vector<std::string> faultsFor(const std::string& function, unsigned long ca
     return faults;
 }
 
-/// The counts of every case run in this process, printed at its end.
+/// The counts of every case run in this process, in all and by the function made to fail,
+/// printed at its end.
 struct Tally {
-    int cases = 0;
-    int threw = 0;
-    int sound = 0;
-    int unsound = 0;
+    struct Counts {
+        int cases = 0;
+        int threw = 0;
+        int sound = 0;
+        int unsound = 0;
+    };
+    Counts all;
+    std::map<std::string, Counts> byFunction;
+
+    enum Outcome { THREW, SOUND, UNSOUND };
+    void add(const std::string& function, Outcome outcome) {
+        for (Counts* counts : {&all, &byFunction[function]}) {
+            ++counts->cases;
+            ++(outcome == THREW   ? counts->threw
+               : outcome == SOUND ? counts->sound
+                                  : counts->unsound);
+        }
+    }
+    static void print(const std::string& what, const Counts& counts) {
+        std::cout << what << ": " << counts.cases << ", documented exception " << counts.threw
+                  << ", sound result " << counts.sound << ", unsound " << counts.unsound << '\n';
+    }
     ~Tally() {
-        if (cases != 0)
-            std::cout << "fault cases: " << cases << ", documented exception " << threw
-                      << ", sound result " << sound << ", unsound " << unsound << std::endl;
+        if (all.cases == 0)
+            return;
+        print("fault cases", all);
+        for (const auto& [function, counts] : byFunction)
+            print("  " + function, counts);
+        std::cout.flush();
     }
 };
 Tally tally;
@@ -72,11 +94,10 @@ TEST_P(LibraryOperation, EveryFaultGivesTheDocumentedErrorOrASoundResult) {
         for (const std::string& fault : faultsFor(function, calls)) {
             Process run({TOVRA_FAULT_DRIVER, "run", operation, fault}, options);
             const auto status = run.wait(60s);
-            ++tally.cases;
             if (status == std::optional<int>(0)) {
-                ++(run.out().rfind("threw", 0) == 0 ? tally.threw : tally.sound);
+                tally.add(function, run.out().rfind("threw", 0) == 0 ? Tally::THREW : Tally::SOUND);
             } else {
-                ++tally.unsound;
+                tally.add(function, Tally::UNSOUND);
                 ADD_FAILURE() << fault << ": " << run.out() << run.err();
             }
         }
@@ -143,7 +164,6 @@ TEST_P(DemoUnderFault, PrintsOneLineAndExitsWithOne) {
     ASSERT_NE(found, demoCounts().end()) << "the demo never calls " << function;
     for (const std::string& fault : faultsFor(function, found->second)) {
         const DemoRun run = runDemo(fault);
-        ++tally.cases;
         std::string problems;
         if (run.report.find("fired 0") != std::string::npos)
             problems += "the fault was never reached; ";
@@ -163,9 +183,9 @@ TEST_P(DemoUnderFault, PrintsOneLineAndExitsWithOne) {
             !std::equal(out.begin(), out.end(), demoOutput.begin()))
             problems += "standard output is not the start of a normal run's: " + run.out + "; ";
         if (problems.empty()) {
-            ++tally.threw;
+            tally.add(function, Tally::THREW);
         } else {
-            ++tally.unsound;
+            tally.add(function, Tally::UNSOUND);
             ADD_FAILURE() << fault << ": " << problems;
         }
     }
