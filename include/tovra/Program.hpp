@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -19,8 +20,12 @@ namespace tovra {
 ///
 /// The program owns its GL program name and records the stages attached so far as a bit set;
 /// it keeps no reference to the sources, which may be destroyed once it is linked. A
-/// successful `link` fills a table from each active uniform's name (cut before its first
-/// "[") to its location; `setUniform` looks names up there.
+/// successful `link` fills a table from each active uniform's name to its location;
+/// `setUniform` looks names up there. Every active uniform is entered twice: under its bare
+/// name (cut before its first "[", so that an array is found under its bare name), and under
+/// its full name as GL reports it (`lights[0].position`, `uSamp[0]`), so that a member of a
+/// struct in an array is set by name. An array of n > 1 elements is also entered as
+/// `name[i]` for each element, each with its own location.
 ///
 ///     Program program;
 ///     program << vertex;
@@ -28,10 +33,23 @@ namespace tovra {
 ///     program.link();
 ///     program.use();
 ///     program.setUniform("uSamp", 0);
+///     program.setUniform("lights[1].colour", glm::vec3(1.0f, 0.5f, 0.0f));
+///
+/// or, from two files in one call: `Program program("scene.vert", "scene.frag");`
 class Program {
 public:
     /// Creates the GL program name.
     Program();
+    /// Compiles `vertex` and `fragment` as those stages, attaches them and links; the shader
+    /// objects are deleted before it returns (the linked program keeps working). Throws what
+    /// `Source::load` throws for either file (`std::runtime_error` "Can't open : <path>" for
+    /// a missing file, `error::shader_error` with the file and GL's log for a compile error)
+    /// and what `link` throws (`error::shader_error` "Unknow : \n" and the link log); the
+    /// program name is deleted then.
+    Program(const std::filesystem::path& vertex, const std::filesystem::path& fragment);
+    /// The same with a geometry stage between the two.
+    Program(const std::filesystem::path& vertex, const std::filesystem::path& fragment,
+            const std::filesystem::path& geometry);
     /// Deletes the program; GL keeps it alive while it is still current.
     virtual ~Program();
 
@@ -67,7 +85,9 @@ public:
     /// fragment stage remain, whether or not it has been linked.
     void dettach(const Source& source);
 
-    /// Links the attached stages and enters every active uniform in the table.
+    /// Links the attached stages and enters every active uniform in the table, under the
+    /// names the class describes (one `glGetUniformLocation` per name entered; a full name GL
+    /// gives no location for, such as a member of a uniform block, is not entered in full).
     ///
     /// Throws `error::shader_error` "Unknow : \nMissing Vertex Source attached to Program"
     /// (or "... Fragment ...") before any GL call when a stage is missing, and "Unknow : \n"
@@ -106,6 +126,13 @@ public:
     void setUniform(const std::string& name, const std::vector<glm::vec4>& values) const;
     void setUniform(const std::string& name, const std::vector<glm::mat4>& values) const;
 
+    /// Whether the table holds `name`, i.e. whether `setUniform(name, ...)` finds it: true for
+    /// the names above of every uniform the last links found active, false for a uniform the
+    /// compiler removed and for a misspelt one. No GL call.
+    [[nodiscard]] bool hasUniform(const std::string& name) const { return uniforms.contains(name); }
+    /// Every name in the table, sorted; builds a new vector each call. No GL call.
+    [[nodiscard]] std::vector<std::string> uniformNames() const;
+
 protected:
     /// The GL program name, for derived programs that extend `use`.
     GLuint id = 0;
@@ -113,6 +140,8 @@ protected:
 private:
     /// The location entered for `name`; throws `std::out_of_range` when there is none.
     [[nodiscard]] GLint location(const std::string& name) const;
+    /// Enters each active uniform under its full name and, for an array, each element's.
+    void enterFullNames();
 
     bool ready = false;
     std::uint8_t stages = 0;
