@@ -53,6 +53,22 @@ std::size_t VerticeBuffer::vertices() const {
     return floats == 0 ? 0 : size() / floats;
 }
 
+void VerticeBuffer::draw(GLenum mode) const {
+    const std::size_t count = vertices();
+    if (count == 0 || id == 0)
+        return;
+    vertexArray.bind();
+    glDrawArrays(mode, 0, static_cast<GLsizei>(count));
+}
+
+void VerticeBuffer::draw(GLenum mode, GLsizei instances) const {
+    const std::size_t count = vertices();
+    if (count == 0 || id == 0 || instances == 0)
+        return;
+    vertexArray.bind();
+    glDrawArraysInstanced(mode, 0, static_cast<GLsizei>(count), instances);
+}
+
 void VerticeBuffer::generate(const std::vector<float>& data) {
     vertexArray.bind();
     if (id != 0) {

@@ -56,6 +56,16 @@ public:
     void unbind() const override;
     [[nodiscard]] GLuint identifier() const override { return id; }
 
+    /// Binds the vertex array and draws the `vertices()` whole vertices held, from the first,
+    /// with `glDrawArrays(mode, 0, vertices())`; the vertex array stays bound. An empty
+    /// buffer (no whole vertex) draws nothing and makes no GL call at all. Costs one bind and
+    /// the draw. GL errors (a mode GL refuses, no usable program) stay pending.
+    void draw(GLenum mode = GL_TRIANGLES) const;
+    /// Draws `instances` instances of the vertices as `draw(mode)` does, with
+    /// `glDrawArraysInstanced`. No GL call when there is no vertex or `instances` is 0; a
+    /// negative count reaches GL, which refuses it (GL_INVALID_VALUE).
+    void draw(GLenum mode, GLsizei instances) const;
+
     /// Floats per vertex.
     [[nodiscard]] std::size_t weight() const { return layout::weight(attributes); }
     /// Whole vertices held: `size()` / `weight()`, truncated; 0 for an empty layout.
