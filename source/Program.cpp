@@ -115,6 +115,7 @@ void Program::link() {
 }
 
 void Program::enterFullNames() {
+    recent = {};
     GLint active = 0;
     GLint longest = 0;
     glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &active);
@@ -166,6 +167,80 @@ void Program::kill() {
 
 GLint Program::location(const std::string& name) const {
     return static_cast<GLint>(uniforms.at(name));
+}
+
+GLint Program::remember(const char* name, std::size_t length) const {
+    const std::string key(name, length);
+    const auto entry = uniforms.find(key);
+    if (entry == uniforms.end())
+        return location(key); // throws the table's own std::out_of_range
+    recent[slotOf(name)] = {name, entry->first.data(), entry->first.size(),
+                            static_cast<GLint>(entry->second)};
+    return static_cast<GLint>(entry->second);
+}
+
+void Program::setAt(GLint where, int value) const {
+    glUniform1i(where, value);
+}
+
+void Program::setAt(GLint where, unsigned value) const {
+    glUniform1ui(where, value);
+}
+
+void Program::setAt(GLint where, float value) const {
+    glUniform1f(where, value);
+}
+
+void Program::setAt(GLint where, double value) const {
+    glUniform1d(where, value);
+}
+
+void Program::setAt(GLint where, char value) const {
+    glUniform1i(where, static_cast<int>(value));
+}
+
+void Program::setAt(GLint where, const glm::mat4& value) const {
+    glUniformMatrix4fv(where, 1, GL_FALSE, glm::value_ptr(value));
+}
+
+void Program::setAt(GLint where, const glm::vec2& value) const {
+    glUniform2f(where, value.x, value.y);
+}
+
+void Program::setAt(GLint where, const glm::vec3& value) const {
+    glUniform3f(where, value.x, value.y, value.z);
+}
+
+void Program::setAt(GLint where, const glm::uvec3& value) const {
+    glUniform3ui(where, value.x, value.y, value.z);
+}
+
+void Program::setAt(GLint where, const glm::ivec3& value) const {
+    glUniform3i(where, value.x, value.y, value.z);
+}
+
+void Program::setAt(GLint where, const glm::vec4& value) const {
+    glUniform4f(where, value.x, value.y, value.z, value.w);
+}
+
+void Program::setAt(GLint where, const std::vector<int>& values) const {
+    glUniform1iv(where, count(values), values.data());
+}
+
+void Program::setAt(GLint where, const std::vector<float>& values) const {
+    glUniform1fv(where, count(values), values.data());
+}
+
+void Program::setAt(GLint where, const std::vector<glm::vec2>& values) const {
+    glUniform2fv(where, count(values), first(values));
+}
+
+void Program::setAt(GLint where, const std::vector<glm::vec4>& values) const {
+    glUniform4fv(where, count(values), first(values));
+}
+
+void Program::setAt(GLint where, const std::vector<glm::mat4>& values) const {
+    glUniformMatrix4fv(where, count(values), GL_FALSE, first(values));
 }
 
 void Program::setUniform(const std::string& name, int value) const {

@@ -2,7 +2,10 @@
 
 #include <GL/glew.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -126,6 +129,16 @@ public:
     void setUniform(const std::string& name, const std::vector<glm::vec4>& values) const;
     void setUniform(const std::string& name, const std::vector<glm::mat4>& values) const;
 
+    /// The setters above for a name written as a string literal (any array of `char` holding
+    /// exactly the name and its zero): the same lookup, the same GL call, the same
+    /// `std::out_of_range` for an absent name, but no `std::string` is built and the location
+    /// of each recently used literal is remembered, so that a repeated call costs a few
+    /// comparisons before the GL call. A value the setters above do not take does not compile.
+    template <std::size_t N, typename Value>
+    void setUniform(const char (&name)[N], const Value& value) const {
+        setAt(literalLocation(name), value);
+    }
+
     /// Whether the table holds `name`, i.e. whether `setUniform(name, ...)` finds it: true for
     /// the names above of every uniform the last links found active, false for a uniform the
     /// compiler removed and for a misspelt one. No GL call.
@@ -140,12 +153,59 @@ protected:
 private:
     /// The location entered for `name`; throws `std::out_of_range` when there is none.
     [[nodiscard]] GLint location(const std::string& name) const;
+
+    /// A literal's location as remembered in `recent`, or else looked up and remembered.
+    template <std::size_t N>
+    [[nodiscard]] GLint literalLocation(const char (&name)[N]) const {
+        const Recent& slot = recent[slotOf(name)];
+        // The same address may hold other characters by now (a buffer written again): the
+        // characters are compared too, at a length known here.
+        if (slot.text == name && slot.length == N - 1 && std::memcmp(slot.key, name, N - 1) == 0)
+            return slot.location;
+        return remember(name, N - 1);
+    }
+    [[nodiscard]] static std::size_t slotOf(const char* name) {
+        return (reinterpret_cast<std::uintptr_t>(name) >> 3) & (recentSlots - 1);
+    }
+    /// Looks the first `length` characters of `name` up, throwing as `location` does, and
+    /// remembers the entry in its slot of `recent`.
+    [[nodiscard]] GLint remember(const char* name, std::size_t length) const;
+
+    // One GL uniform call at `where`, as the setter of the same value type makes it.
+    void setAt(GLint where, int value) const;
+    void setAt(GLint where, unsigned value) const;
+    void setAt(GLint where, float value) const;
+    void setAt(GLint where, double value) const;
+    void setAt(GLint where, char value) const;
+    void setAt(GLint where, const glm::mat4& value) const;
+    void setAt(GLint where, const glm::vec2& value) const;
+    void setAt(GLint where, const glm::vec3& value) const;
+    void setAt(GLint where, const glm::uvec3& value) const;
+    void setAt(GLint where, const glm::ivec3& value) const;
+    void setAt(GLint where, const glm::vec4& value) const;
+    void setAt(GLint where, const std::vector<int>& values) const;
+    void setAt(GLint where, const std::vector<float>& values) const;
+    void setAt(GLint where, const std::vector<glm::vec2>& values) const;
+    void setAt(GLint where, const std::vector<glm::vec4>& values) const;
+    void setAt(GLint where, const std::vector<glm::mat4>& values) const;
     /// Enters each active uniform under its full name and, for an array, each element's.
     void enterFullNames();
 
     bool ready = false;
     std::uint8_t stages = 0;
     std::unordered_map<std::string, GLuint> uniforms;
+
+    /// A literal's address, the characters of its entry's key (table nodes stay put, and so
+    /// do their keys' characters), their count and the location.
+    struct Recent {
+        const char* text = nullptr;
+        const char* key = nullptr;
+        std::size_t length = 0;
+        GLint location = -1;
+    };
+    static constexpr std::size_t recentSlots = 32; // a power of 2
+    // Copies of table entries: emptied wherever the table changes (`link`).
+    mutable std::array<Recent, recentSlots> recent{};
 };
 
 } // namespace tovra

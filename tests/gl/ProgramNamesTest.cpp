@@ -317,3 +317,68 @@ TEST_F(ProgramFilesTest, ALinkErrorThrowsTheLinkLog) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProgramNamesTest, LiteralsAndStringsReachTheSameUniforms) {
+    scene->setUniform("lights[1].range", 4.0f);
+    EXPECT_EQ(readFloats("lights[1].range", 1), std::vector<float>{4.0f});
+    scene->setUniform(std::string("lights[1].range"), 5.0f);
+    EXPECT_EQ(readFloats("lights[1].range", 1), std::vector<float>{5.0f});
+    // Repeated, the remembered location is used; alternating literals share no slot's answer.
+    for (int round = 0; round < 3; ++round) {
+        const auto f = static_cast<float>(round);
+        scene->setUniform("weights[1]", f);
+        scene->setUniform("weights[2]", f + 10.0f);
+        scene->setUniform("lights[0].position", glm::vec3(f, 1.0f, 2.0f));
+        EXPECT_EQ(readFloats("weights[1]", 1), std::vector<float>{f});
+        EXPECT_EQ(readFloats("weights[2]", 1), std::vector<float>{f + 10.0f});
+        EXPECT_EQ(readFloats("lights[0].position", 3), (std::vector<float>{f, 1.0f, 2.0f}));
+    }
+    EXPECT_THROW(scene->setUniform("lights[0].positio", glm::vec3(1.0f)), std::out_of_range);
+    EXPECT_THROW(scene->setUniform("lights[0].positio", glm::vec3(1.0f)), std::out_of_range);
+}
+
+TEST_F(ProgramNamesTest, ABufferWrittenAgainIsLookedUpAgain) {
+    char name[] = "weights[1]";
+    scene->setUniform(name, 1.0f);
+    name[8] = '3';
+    scene->setUniform(name, 3.0f);
+    EXPECT_EQ(readFloats("weights[1]", 1), std::vector<float>{1.0f});
+    EXPECT_EQ(readFloats("weights[3]", 1), std::vector<float>{3.0f});
+    name[8] = '9';
+    EXPECT_THROW(scene->setUniform(name, 9.0f), std::out_of_range);
+}
+
+TEST_F(ProgramNamesTest, ARelinkForgetsTheRememberedLocations) {
+    tovra::test::writeFile(dir / "one.frag", "#version 450\nuniform float uValue;\nout vec4 "
+                                             "color;\nvoid main() { color = vec4(uValue); }\n");
+    // Uniforms before uValue move its location.
+    tovra::test::writeFile(dir / "two.frag",
+                           "#version 450\nuniform float uA;\nuniform float uB;\nuniform float "
+                           "uValue;\nout vec4 color;\nvoid main() { color = vec4(uA + uB + "
+                           "uValue); }\n");
+    const Source vertex(dir / "a.vert", Source::VERTEX);
+    const Source one(dir / "one.frag", Source::FRAGMENT);
+    const Source two(dir / "two.frag", Source::FRAGMENT);
+    Probe program;
+    program << vertex;
+    program << one;
+    program.link();
+    program.use();
+    program.setUniform("uValue", 1.0f);
+    const GLint before = glGetUniformLocation(program.name(), "uValue");
+    program.dettach(one);
+    program << two;
+    program.link();
+    const GLint after = glGetUniformLocation(program.name(), "uValue");
+    ASSERT_NE(before, after);
+    program.setUniform("uValue", 2.0f);
+    float value = -1.0f;
+    glGetUniformfv(program.name(), after, &value);
+    EXPECT_EQ(value, 2.0f);
+    glGetUniformfv(program.name(), before, &value);
+    EXPECT_NE(value, 2.0f);
+}
+
+} // namespace
