@@ -5,6 +5,8 @@
 //   mouse          look around (the horizon stays level; the pitch stops short of straight up)
 //   W A S D        move along the view; Space and Left Shift move up and down
 //   scroll wheel   zoom (the field of view, 20 to 90 degrees)
+//   F              anisotropic filtering on or off (off at first: a software renderer such
+//                  as llvmpipe draws it ten times slower)
 //   Escape         end
 //
 // The lights are an array of structs in the fragment shader, set member by member by their full
@@ -102,9 +104,11 @@ Mesh crate() {
     return mesh;
 }
 
-/// What the callbacks change: the camera, and the last cursor position.
+/// What the callbacks change: the camera, the crates' picture, and the last cursor position.
 struct Input {
     tovra::Walkaround* camera = nullptr;
+    tovra::Texture* picture = nullptr;
+    bool anisotropic = false;
     double cursorX = 0.0;
     double cursorY = 0.0;
     bool cursorKnown = false;
@@ -134,6 +138,15 @@ void onCursor(GLFWwindow* window, double x, double y) {
 void onScroll(GLFWwindow* window, double, double offset) {
     tovra::Walkaround& camera = *input(window).camera;
     camera.setFov(std::clamp(camera.getFov() - 2.0 * offset, minFov, maxFov));
+}
+
+void onKey(GLFWwindow* window, int key, int, int action, int) {
+    Input& state = input(window);
+    if (key != GLFW_KEY_F || action != GLFW_PRESS)
+        return;
+    state.anisotropic = !state.anisotropic;
+    // Clamped to what the driver allows; nothing at all where it has no anisotropic filtering.
+    state.picture->setAnisotropy(state.anisotropic ? tovra::Texture::MaxAnisotropy() : 1.0f);
 }
 
 /// The offset the held keys ask for this frame, along the view (right, up, forwards).
@@ -173,7 +186,7 @@ int main() {
         }
         std::cout << "Crates under " << lights.size()
                   << " point lights. Mouse to look, W A S D, Space and Left Shift to move, the "
-                     "wheel to zoom, Escape to end."
+                     "wheel to zoom, F for anisotropic filtering, Escape to end."
                   << std::endl;
 
         namespace layout = tovra::layout;
@@ -186,12 +199,11 @@ int main() {
                                                 mesh.vertices, EditMode::STATIC);
         const tovra::ElementBuffer crateTriangles(crateArray, mesh.indices, EditMode::STATIC);
 
-        // Smooth at every distance: trilinear filtering over the mipmap chain, and as much
-        // anisotropic filtering as the driver offers for the faces seen at a slant.
+        // Smooth at every distance: trilinear filtering over the mipmap chain (and, with F,
+        // anisotropic filtering for the faces seen at a slant).
         tovra::Texture picture(0, "assets/textures/Brass_Warden_Armored.png");
         picture.setFiltering(GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR);
         picture.setWraping(tovra::Texture::REPEAT, 3);
-        picture.setAnisotropy(tovra::Texture::MaxAnisotropy());
 
         const tovra::Program lit("examples/assets/shaders/lit.vert",
                                  "examples/assets/shaders/lit.frag");
@@ -216,6 +228,8 @@ int main() {
 
         Input state;
         state.camera = &camera;
+        state.picture = &picture;
+        glfwSetKeyCallback(window, onKey);
         glfwSetWindowUserPointer(window, &state);
         glfwSetFramebufferSizeCallback(window, onResize);
         glfwSetCursorPosCallback(window, onCursor);
