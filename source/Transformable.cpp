@@ -112,14 +112,32 @@ void Transformable::scale(const glm::vec3& amount) {
 }
 
 void Transformable::compose() const {
+    if (turned) {
+        composeTurned();
+        return;
+    }
     glm::mat4 matrix(1.0f);
     matrix = glm::translate(matrix, position);
     matrix = glm::translate(matrix, origin);
     matrix = glm::rotate(matrix, glm::radians(rotation.z), glm::vec3(0.0f, 0.0f, 1.0f));
     matrix = glm::rotate(matrix, glm::radians(rotation.y), glm::vec3(0.0f, 1.0f, 0.0f));
     matrix = glm::rotate(matrix, glm::radians(rotation.x), glm::vec3(1.0f, 0.0f, 0.0f));
-    if (turned)
-        matrix = matrix * glm::mat4_cast(orientation);
+    matrix = glm::translate(matrix, -origin);
+    matrix = glm::scale(matrix, scaling);
+    modelMatrix = matrix;
+    dirty = false;
+}
+
+// Apart from `compose`, so that a transform without a free rotation runs the seven glm calls
+// alone, as compiled before free rotations existed.
+void Transformable::composeTurned() const {
+    glm::mat4 matrix(1.0f);
+    matrix = glm::translate(matrix, position);
+    matrix = glm::translate(matrix, origin);
+    matrix = glm::rotate(matrix, glm::radians(rotation.z), glm::vec3(0.0f, 0.0f, 1.0f));
+    matrix = glm::rotate(matrix, glm::radians(rotation.y), glm::vec3(0.0f, 1.0f, 0.0f));
+    matrix = glm::rotate(matrix, glm::radians(rotation.x), glm::vec3(1.0f, 0.0f, 0.0f));
+    matrix = matrix * glm::mat4_cast(orientation);
     matrix = glm::translate(matrix, -origin);
     matrix = glm::scale(matrix, scaling);
     modelMatrix = matrix;

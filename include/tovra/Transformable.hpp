@@ -78,6 +78,8 @@ public:
 private:
     /// Recomposes the matrix from the components and marks it current.
     void compose() const;
+    /// `compose` with the free rotation Q.
+    [[gnu::noinline]] void composeTurned() const;
 
     mutable glm::mat4 modelMatrix;
     glm::vec3 position;
