@@ -13,7 +13,8 @@ VerticeBuffer::VerticeBuffer(const VertexArray& vertexArray,
     : DynamicBuffer(capacity, 0)
     , vertexArray(vertexArray)
     , mode(mode)
-    , attributes(attributes) {
+    , attributes(attributes)
+    , floatsPerVertex(layout::weight(attributes)) {
     VerticeBuffer::generate({});
 }
 
@@ -23,7 +24,8 @@ VerticeBuffer::VerticeBuffer(const VertexArray& vertexArray,
     : DynamicBuffer(data.size(), data.size())
     , vertexArray(vertexArray)
     , mode(mode)
-    , attributes(attributes) {
+    , attributes(attributes)
+    , floatsPerVertex(layout::weight(attributes)) {
     VerticeBuffer::generate(data);
 }
 
@@ -49,8 +51,7 @@ void VerticeBuffer::unbind() const {
 }
 
 std::size_t VerticeBuffer::vertices() const {
-    const std::size_t floats = weight();
-    return floats == 0 ? 0 : size() / floats;
+    return floatsPerVertex == 0 ? 0 : size() / floatsPerVertex;
 }
 
 void VerticeBuffer::draw(GLenum mode) const {

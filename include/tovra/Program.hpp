@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -171,23 +172,25 @@ private:
     /// remembers the entry in its slot of `recent`.
     [[nodiscard]] GLint remember(const char* name, std::size_t length) const;
 
-    // One GL uniform call at `where`, as the setter of the same value type makes it.
-    void setAt(GLint where, int value) const;
-    void setAt(GLint where, unsigned value) const;
-    void setAt(GLint where, float value) const;
-    void setAt(GLint where, double value) const;
-    void setAt(GLint where, char value) const;
-    void setAt(GLint where, const glm::mat4& value) const;
-    void setAt(GLint where, const glm::vec2& value) const;
-    void setAt(GLint where, const glm::vec3& value) const;
-    void setAt(GLint where, const glm::uvec3& value) const;
-    void setAt(GLint where, const glm::ivec3& value) const;
-    void setAt(GLint where, const glm::vec4& value) const;
-    void setAt(GLint where, const std::vector<int>& values) const;
-    void setAt(GLint where, const std::vector<float>& values) const;
-    void setAt(GLint where, const std::vector<glm::vec2>& values) const;
-    void setAt(GLint where, const std::vector<glm::vec4>& values) const;
-    void setAt(GLint where, const std::vector<glm::mat4>& values) const;
+    // One GL uniform call at `where`, as the setter of the same value type makes it. Defined
+    // inline below, unlike the setters above: with a literal's location remembered, a setter
+    // then costs what the raw GL call written at the caller costs.
+    static void setAt(GLint where, int value);
+    static void setAt(GLint where, unsigned value);
+    static void setAt(GLint where, float value);
+    static void setAt(GLint where, double value);
+    static void setAt(GLint where, char value);
+    static void setAt(GLint where, const glm::mat4& value);
+    static void setAt(GLint where, const glm::vec2& value);
+    static void setAt(GLint where, const glm::vec3& value);
+    static void setAt(GLint where, const glm::uvec3& value);
+    static void setAt(GLint where, const glm::ivec3& value);
+    static void setAt(GLint where, const glm::vec4& value);
+    static void setAt(GLint where, const std::vector<int>& values);
+    static void setAt(GLint where, const std::vector<float>& values);
+    static void setAt(GLint where, const std::vector<glm::vec2>& values);
+    static void setAt(GLint where, const std::vector<glm::vec4>& values);
+    static void setAt(GLint where, const std::vector<glm::mat4>& values);
     /// Enters each active uniform under its full name and, for an array, each element's.
     void enterFullNames();
 
@@ -207,5 +210,72 @@ private:
     // Copies of table entries: emptied wherever the table changes (`link`).
     mutable std::array<Recent, recentSlots> recent{};
 };
+
+inline void Program::setAt(GLint where, int value) {
+    glUniform1i(where, value);
+}
+
+inline void Program::setAt(GLint where, unsigned value) {
+    glUniform1ui(where, value);
+}
+
+inline void Program::setAt(GLint where, float value) {
+    glUniform1f(where, value);
+}
+
+inline void Program::setAt(GLint where, double value) {
+    glUniform1d(where, value);
+}
+
+inline void Program::setAt(GLint where, char value) {
+    glUniform1i(where, static_cast<int>(value));
+}
+
+inline void Program::setAt(GLint where, const glm::mat4& value) {
+    glUniformMatrix4fv(where, 1, GL_FALSE, glm::value_ptr(value));
+}
+
+inline void Program::setAt(GLint where, const glm::vec2& value) {
+    glUniform2f(where, value.x, value.y);
+}
+
+inline void Program::setAt(GLint where, const glm::vec3& value) {
+    glUniform3f(where, value.x, value.y, value.z);
+}
+
+inline void Program::setAt(GLint where, const glm::uvec3& value) {
+    glUniform3ui(where, value.x, value.y, value.z);
+}
+
+inline void Program::setAt(GLint where, const glm::ivec3& value) {
+    glUniform3i(where, value.x, value.y, value.z);
+}
+
+inline void Program::setAt(GLint where, const glm::vec4& value) {
+    glUniform4f(where, value.x, value.y, value.z, value.w);
+}
+
+inline void Program::setAt(GLint where, const std::vector<int>& values) {
+    glUniform1iv(where, static_cast<GLsizei>(values.size()), values.data());
+}
+
+inline void Program::setAt(GLint where, const std::vector<float>& values) {
+    glUniform1fv(where, static_cast<GLsizei>(values.size()), values.data());
+}
+
+inline void Program::setAt(GLint where, const std::vector<glm::vec2>& values) {
+    glUniform2fv(where, static_cast<GLsizei>(values.size()),
+                 values.empty() ? nullptr : glm::value_ptr(values.front()));
+}
+
+inline void Program::setAt(GLint where, const std::vector<glm::vec4>& values) {
+    glUniform4fv(where, static_cast<GLsizei>(values.size()),
+                 values.empty() ? nullptr : glm::value_ptr(values.front()));
+}
+
+inline void Program::setAt(GLint where, const std::vector<glm::mat4>& values) {
+    glUniformMatrix4fv(where, static_cast<GLsizei>(values.size()), GL_FALSE,
+                       values.empty() ? nullptr : glm::value_ptr(values.front()));
+}
 
 } // namespace tovra

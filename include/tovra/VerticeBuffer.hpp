@@ -93,6 +93,8 @@ private:
     GLuint id = 0;
     EditMode mode;
     std::list<layout::Value> attributes;
+    // `weight()` once: a draw reads it without walking the list.
+    std::size_t floatsPerVertex;
 };
 
 /// Appends the floats; chains. (A braced list is not an operand of `<<` in C++, so this one
