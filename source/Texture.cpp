@@ -16,6 +16,7 @@
 #include <tovra/Texture.hpp>
 #include <tovra/TextureBuffer.hpp>
 
+#include "Label.hpp"
 #include "PixelPack.hpp"
 
 namespace tovra {
@@ -126,7 +127,8 @@ Texture::Texture(Texture&& other) noexcept
     : id(std::exchange(other.id, 0))
     , target(other.target)
     , slot(other.slot)
-    , sampling(std::exchange(other.sampling, Sampling{})) {}
+    , sampling(std::exchange(other.sampling, Sampling{}))
+    , labelText(std::move(other.labelText)) {}
 
 Texture& Texture::operator=(Texture&& other) noexcept {
     if (this != &other) {
@@ -135,6 +137,7 @@ Texture& Texture::operator=(Texture&& other) noexcept {
         target = other.target;
         slot = other.slot;
         sampling = std::exchange(other.sampling, Sampling{});
+        labelText = std::move(other.labelText);
     }
     return *this;
 }
@@ -155,6 +158,14 @@ void Texture::bind() const {
 void Texture::bind(GLuint slot) const {
     this->slot = slot;
     bind();
+}
+
+void Texture::label(std::string_view text) {
+    labelText = text;
+    // A generated name becomes an object at its first binding; only an object takes a label.
+    if (id != 0 && glIsTexture(id) == GL_FALSE)
+        glBindTexture(target, id);
+    detail::applyLabel(GL_TEXTURE, id, labelText);
 }
 
 void Texture::Unbind(GLenum target) {
@@ -285,6 +296,7 @@ void Texture::store(GLsizei width, GLsizei height, const std::uint8_t* data, GLe
     release();
     glGenTextures(1, &id);
     glBindTexture(target, id);
+    detail::relabel(GL_TEXTURE, id, labelText);
 
     // Rows are tightly packed; GL's default alignment of 4 would misread rows whose byte
     // length is not a multiple of 4.

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <tovra/DynamicBuffer.hpp>
@@ -58,6 +60,13 @@ public:
     /// GL call when there is no index or `instances` is 0; a negative count reaches GL, which
     /// refuses it (GL_INVALID_VALUE).
     void draw(GLenum mode, GLsizei instances) const;
+    /// Names the buffer for debuggers and debug messages with `glObjectLabel` (cut to
+    /// GL_MAX_LABEL_LENGTH - 1 characters); the label moves to every new GL name
+    /// `set` and growth create. An empty text removes it. A buffer never
+    /// labelled makes no label call.
+    void label(std::string_view text);
+    /// The label given, in full; empty when none.
+    [[nodiscard]] const std::string& label() const { return labelText; }
 
 protected:
     /// Deletes the old GL object and creates the new one (see the class).
@@ -67,6 +76,7 @@ private:
     const VertexArray& vertexArray;
     GLuint id = 0;
     EditMode mode;
+    std::string labelText;
 };
 
 /// Appends the indices; chains. (A braced list is not an operand of `<<` in C++, so this one
