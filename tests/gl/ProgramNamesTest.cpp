@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <glm/vec3.hpp>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -148,6 +149,10 @@ struct Presence {
     const char* uniform;
     bool present;
 };
+
+void PrintTo(const Presence& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class ProgramHasUniform : public ProgramNamesTest,
                           public ::testing::WithParamInterface<Presence> {};

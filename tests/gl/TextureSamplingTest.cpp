@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <glm/vec4.hpp>
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -98,6 +99,10 @@ struct Filters {
     GLenum magnification;
 };
 
+void PrintTo(const Filters& value, std::ostream* out) {
+    *out << value.name;
+}
+
 class TextureFiltering : public TextureSamplingTest,
                          public ::testing::WithParamInterface<Filters> {};
 
@@ -135,6 +140,10 @@ struct Refused {
     GLenum magnification;
     const char* message;
 };
+
+void PrintTo(const Refused& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class TextureFilteringRefused : public TextureSamplingTest,
                                 public ::testing::WithParamInterface<Refused> {};
@@ -204,6 +213,10 @@ struct Anisotropy {
     /// The expected value; negative for the driver's limit.
     float expected;
 };
+
+void PrintTo(const Anisotropy& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class TextureAnisotropy : public TextureSamplingTest,
                           public ::testing::WithParamInterface<Anisotropy> {};

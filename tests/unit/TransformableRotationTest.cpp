@@ -4,6 +4,7 @@
 #include <glm/vec3.hpp>
 #include <gtest/gtest.h>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>

@@ -8,6 +8,7 @@
 #include <glm/vec3.hpp>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -51,6 +52,10 @@ struct Angles {
     double yaw;
     double roll;
 };
+
+void PrintTo(const Angles& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class WalkaroundAxes : public ::testing::TestWithParam<Angles> {};
 
@@ -157,6 +162,10 @@ struct Pitch {
     double afterSet;
     double afterStep;
 };
+
+void PrintTo(const Pitch& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class WalkaroundPitch : public ::testing::TestWithParam<Pitch> {};
 
