@@ -122,5 +122,6 @@ void registerInstancing();
 void registerImage();
 void registerRead();
 void registerCameras();
+void registerUse();
 
 } // namespace tovra::bench

@@ -11,6 +11,8 @@
 
 #include <tovra/DynamicBuffer.hpp>
 
+#include "GLName.hpp"
+
 namespace tovra {
 
 namespace {
@@ -25,6 +27,15 @@ void* mapStore(GLenum target, GLenum access, GLuint name) {
             "Cannot map the store of buffer " + std::to_string(name) +
             (access == GL_READ_ONLY ? " for reading." : " for reading and writing."));
     return store;
+}
+
+/// Releases the mapping; GL_FALSE means the store was lost while mapped (a mode change, the
+/// screen given up), so what was read or written through the pointer is not to be trusted.
+void unmapStore(GLenum target, GLuint name) {
+    if (glUnmapBuffer(target) == GL_FALSE)
+        throw std::runtime_error("The store of buffer " + std::to_string(name) +
+                                 " was lost while mapped (glUnmapBuffer gave GL_FALSE); its "
+                                 "contents are undefined.");
 }
 
 } // namespace
@@ -59,7 +70,7 @@ void DynamicBuffer<T, target>::insert(const std::vector<T>& data, std::size_t po
     if (position < count)
         std::memmove(elements + position + n, elements + position, (count - position) * sizeof(T));
     std::memcpy(elements + position, data.data(), n * sizeof(T));
-    glUnmapBuffer(target);
+    unmapStore(target, identifier());
     count += n;
 }
 
@@ -70,9 +81,35 @@ void DynamicBuffer<T, target>::push_back(const std::vector<T>& data) {
 
 template <typename T, GLenum target>
 void DynamicBuffer<T, target>::set(const std::vector<T>& data) {
+    // `generate` sizes the new store by the capacity; the count changes only once it is there.
+    const std::size_t kept = capacity;
     capacity = data.size();
+    try {
+        generate(data);
+    } catch (...) {
+        capacity = kept;
+        throw;
+    }
     count = data.size();
-    generate(data);
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::allocate(GLuint fresh, const std::vector<T>& data,
+                                        GLenum usage) const {
+    const auto bytes = static_cast<GLint64>(capacity * sizeof(T));
+    glBufferData(target, static_cast<GLsizeiptr>(bytes), data.empty() ? nullptr : data.data(),
+                 usage);
+    // GL_BUFFER_SIZE tells whether the store exists without taking the caller's GL errors.
+    GLint64 made = -1;
+    glGetBufferParameteri64v(target, GL_BUFFER_SIZE, &made);
+    if (made == bytes)
+        return;
+    const GLuint kept = identifier();
+    glBindBuffer(target, kept);
+    glDeleteBuffers(1, &fresh);
+    throw std::runtime_error("Cannot allocate " + std::to_string(bytes) + " bytes for buffer " +
+                             std::to_string(kept) + "; it keeps its " + std::to_string(count) +
+                             " elements.");
 }
 
 template <typename T, GLenum target>
@@ -123,9 +160,9 @@ void DynamicBuffer<T, target>::regrow(std::size_t room, const std::vector<T>& da
     glGenBuffers(1, &store);
     if (store == 0) {
         glBindBuffer(GL_COPY_READ_BUFFER, 0);
-        throw std::runtime_error("Cannot create a new store for buffer " + std::to_string(old) +
-                                 ": glGenBuffers gave no name (no current OpenGL context on "
-                                 "this thread?).");
+        // The two forms this template is instantiated for, by the name their users know.
+        detail::requireName(store, target == GL_ARRAY_BUFFER ? "VerticeBuffer" : "ElementBuffer",
+                            "glGenBuffers");
     }
     glBindBuffer(GL_COPY_WRITE_BUFFER, store);
     glBufferData(GL_COPY_WRITE_BUFFER, bytes, nullptr, usage());
@@ -184,7 +221,7 @@ std::vector<T> DynamicBuffer<T, target>::extract(std::size_t from, std::size_t t
     bind();
     const T* const store = static_cast<const T*>(mapStore(target, GL_READ_ONLY, identifier()));
     std::memcpy(elements.data(), store + from, elements.size() * sizeof(T));
-    glUnmapBuffer(target);
+    unmapStore(target, identifier());
     return elements;
 }
 

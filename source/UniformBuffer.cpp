@@ -7,6 +7,8 @@
 
 #include <tovra/UniformBuffer.hpp>
 
+#include "GLName.hpp"
+
 namespace tovra {
 
 UniformBuffer::UniformBuffer(GLuint binding, std::size_t bytes, EditMode mode)
@@ -23,9 +25,7 @@ UniformBuffer::UniformBuffer(GLuint binding, std::size_t bytes, EditMode mode)
                                  " bytes for a uniform buffer: the size does not fit in a "
                                  "GLsizeiptr.");
     glGenBuffers(1, &id);
-    if (id == 0)
-        throw std::runtime_error("Cannot create a uniform buffer: glGenBuffers gave no name (no "
-                                 "current OpenGL context on this thread?).");
+    detail::requireName(id, "UniformBuffer", "glGenBuffers");
     glBindBuffer(GL_UNIFORM_BUFFER, id);
     glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr,
                  static_cast<GLenum>(mode));

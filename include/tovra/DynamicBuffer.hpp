@@ -19,12 +19,13 @@ namespace tovra {
 /// the derived class's vertex array and the buffer bound; none restores earlier bindings.
 ///
 /// Growth happens on the GPU: an insertion that does not fit makes a new GL object beside the
-/// old one, copies the old contents into it with glCopyBufferSubData (the elements behind the
-/// insertion point moved up in the same copy), writes only the inserted elements from the
-/// CPU, and then lets the derived class take the new object in place of the old one (a new
-/// name, wired again as `generate` wires it). The old object is deleted only once the new one
-/// holds the contents, so a growth that GL cannot allocate leaves the buffer as it was.
-/// The copies go through GL_COPY_READ_BUFFER and GL_COPY_WRITE_BUFFER, which are left at 0.
+/// old one, checks through GL_BUFFER_SIZE that GL made its store, copies the old contents into
+/// it with glCopyBufferSubData (the elements behind the insertion point moved up in the same
+/// copy), writes only the inserted elements from the CPU, and then lets the derived class take
+/// the new object in place of the old one (a new name, wired again as `generate` wires it).
+/// The old object is deleted only once the new one holds the contents, so a growth that GL
+/// cannot allocate leaves the buffer as it was. The copies go through GL_COPY_READ_BUFFER and
+/// GL_COPY_WRITE_BUFFER, which are left at 0.
 ///
 /// How much room a growth leaves is the growth factor (`setGrowth`): 1, the default, grows to
 /// exactly the new size, so that each append beyond the capacity costs one copy of the whole
@@ -49,14 +50,24 @@ public:
     /// otherwise the buffer grows on the GPU to the size the growth factor gives (see the
     /// class), under a new name. An empty `data` changes nothing and makes no GL call.
     /// Throws std::out_of_range when `position` is past `size()`, std::runtime_error when
-    /// the store cannot be mapped or a grown store cannot be allocated (the GL error stays
-    /// pending), and std::length_error when the grown store would not fit in a GLsizeiptr;
-    /// in every case the buffer keeps its name, store and counts.
+    /// the store cannot be mapped or a grown store cannot be made ("Cannot allocate <bytes>
+    /// bytes for buffer <name>; it keeps its <size> elements.", the GL error left pending),
+    /// and std::length_error when the grown store would not fit in a GLsizeiptr; in every
+    /// case the buffer keeps its name, store and counts. Throws std::runtime_error "The store
+    /// of buffer <name> was lost while mapped (glUnmapBuffer gave GL_FALSE); its contents are
+    /// undefined." when GL reports the store lost at unmapping: both counts stay as they were
+    /// and the store keeps its size, its contents undefined until the next `set`.
     void insert(const std::vector<T>& data, std::size_t position);
     /// `insert(data, size())`.
     void push_back(const std::vector<T>& data);
     /// Replaces the content: both counts become `data.size()` and the GL object is re-created
-    /// holding exactly `data`.
+    /// holding exactly `data`. The new object is made and filled before the old one is
+    /// deleted, so its name differs from the old one.
+    /// Throws std::runtime_error "Cannot allocate <bytes> bytes for buffer <name>; it keeps
+    /// its <size> elements." when GL makes no store of that size (GL_BUFFER_SIZE differs after
+    /// glBufferData), and "<class> got no GL name from glGenBuffers: ..." when GL gives no
+    /// name; either way the buffer keeps its name, store, size and capacity, and the GL error
+    /// stays pending.
     void set(const std::vector<T>& data);
 
     /// `extract(0, size())`.
@@ -65,7 +76,8 @@ public:
     /// empty range returns an empty array without a GL call.
     /// Throws std::overflow_error "Cannot extract datas out of buffer." when `to` is past
     /// `size()` (before any GL call), std::out_of_range when `from` is past `to`, and
-    /// std::runtime_error when the store cannot be mapped (the GL error stays pending).
+    /// std::runtime_error when the store cannot be mapped (the GL error stays pending), or
+    /// was lost while mapped (the message of `insert`; the counts stay, nothing is returned).
     [[nodiscard]] std::vector<T> extract(std::size_t from, std::size_t to) const;
 
     /// Makes room for at least `n` elements. When `n` is above `max_size()`, the store grows
@@ -103,6 +115,14 @@ protected:
     virtual void adopt(GLuint store) = 0;
     /// The usage hint the derived class creates its stores with.
     [[nodiscard]] virtual GLenum usage() const = 0;
+
+    /// For `generate`: gives `fresh`, bound at `target`, a store of `max_size()` elements
+    /// (from `data` when it is not empty) and checks its GL_BUFFER_SIZE. When GL did not make
+    /// it, deletes `fresh`, binds the buffer's current name back and throws the "Cannot
+    /// allocate" error of `set`.
+    void allocate(GLuint fresh, const std::vector<T>& data, GLenum usage) const;
+    /// For a constructor that stored its data: every element of the store is in use.
+    void useWholeStore() { count = capacity; }
 
 private:
     /// Makes a store of `room` elements beside the current one holding the contents with
