@@ -12,14 +12,19 @@ source_location callerOf(const source_location& location = source_location::curr
     return location;
 }
 
+// Where `current` is called in a function of a known name (compilers spell it differently).
+source_location placeInANamedFunction() {
+    return source_location::current();
+}
+
 TEST(SourceLocation, CurrentNamesItsOwnPlace) {
     const unsigned line = __LINE__ + 1;
     const auto here = source_location::current();
     EXPECT_STREQ(here.file_name(), __FILE__);
     EXPECT_EQ(here.line(), line);
     EXPECT_GT(here.column(), 0u);
-    EXPECT_NE(std::string(here.function_name()).find("CurrentNamesItsOwnPlace"), std::string::npos)
-        << here.function_name();
+    const std::string function = placeInANamedFunction().function_name();
+    EXPECT_NE(function.find("placeInANamedFunction"), std::string::npos) << function;
 }
 
 // As a default argument it names the caller's statement, not the function's declaration, and
@@ -31,9 +36,7 @@ TEST(SourceLocation, DefaultArgumentNamesTheCaller) {
     EXPECT_EQ(first.line(), line);
     EXPECT_EQ(second.line(), line);
     EXPECT_LT(first.column(), second.column());
-    EXPECT_NE(std::string(first.function_name()).find("DefaultArgumentNamesTheCaller"),
-              std::string::npos)
-        << first.function_name();
+    EXPECT_STREQ(first.function_name(), source_location::current().function_name());
 }
 
 TEST(SourceLocation, DefaultConstructedNamesNoPlace) {
