@@ -8,6 +8,7 @@
 #include <tovra/EditMode.hpp>
 #include <tovra/ElementBuffer.hpp>
 #include <tovra/FrameBuffer.hpp>
+#include <tovra/HeadlessContext.hpp>
 #include <tovra/Program.hpp>
 #include <tovra/Source.hpp>
 #include <tovra/Target.hpp>
