@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds tovra and its whole test suite with clang, warnings as errors, and runs every test on
-# a virtual X server, as scripts/test.sh does with the default compiler.
+# Builds tovra and its whole test suite with clang, warnings as errors, and runs every test as
+# scripts/test.sh does with the default compiler: the unit and GL tests with no display server,
+# the window tests on a virtual X server.
 #   scripts/ci-clang.sh [CONFIG...]    each CONFIG is COMPILER:BUILD_TYPE; by default
 #                                      clang++-14:Debug (Debian's default clang) and
 #                                      clang++-16:Release (g++:Release works too)
@@ -24,7 +25,9 @@ for config in "$@"; do
         cmake -S . -B "$build" -DCMAKE_BUILD_TYPE="$type" -DTOVRA_BUILD_TESTS=ON \
         -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
     cmake --build "$build" -j"$jobs"
-    xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --test-dir "$build" --output-on-failure -j"$jobs"
+    env -u DISPLAY -u WAYLAND_DISPLAY \
+        ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE e2e
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+        ctest --test-dir "$build" --output-on-failure -L e2e
     echo "== $compiler, $type: built and passed in $(($(date +%s) - start)) s"
 done
