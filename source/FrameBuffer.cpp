@@ -1,9 +1,12 @@
 #include <GL/glew.h>
 
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include <tovra/FrameBuffer.hpp>
+
+#include "PixelPack.hpp"
 
 namespace tovra {
 
@@ -11,11 +14,11 @@ FrameBuffer::FrameBuffer(GLuint width, GLuint height) {
     glGenFramebuffers(1, &id);
     glBindFramebuffer(GL_FRAMEBUFFER, id);
 
-    texture.store(static_cast<GLsizei>(width), static_cast<GLsizei>(height), nullptr, GL_RGB);
-    texture.setSmoothing(false);
-    texture.setWraping(Texture::Wraping::CLAMP_TO_EDGE, 3);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                           texture.identifier(), 0);
+    colour.store(static_cast<GLsizei>(width), static_cast<GLsizei>(height), nullptr, GL_RGB);
+    colour.setSmoothing(false);
+    colour.setWraping(Texture::Wraping::CLAMP_TO_EDGE, 3);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour.identifier(),
+                           0);
 
     glGenRenderbuffers(1, &renderBuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, renderBuffer);
@@ -26,7 +29,7 @@ FrameBuffer::FrameBuffer(GLuint width, GLuint height) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     if (!usable()) {
-        // The destructor does not run for a failed construction; the texture member goes by
+        // The destructor does not run for a failed construction; the colour texture goes by
         // its own, the other two names are deleted here.
         release();
         throw std::runtime_error("Incomplete FrameBuffer.");
@@ -41,14 +44,14 @@ FrameBuffer::FrameBuffer(FrameBuffer&& other) noexcept
     : Buffer()
     , id(std::exchange(other.id, 0))
     , renderBuffer(std::exchange(other.renderBuffer, 0))
-    , texture(std::move(other.texture)) {}
+    , colour(std::move(other.colour)) {}
 
 FrameBuffer& FrameBuffer::operator=(FrameBuffer&& other) noexcept {
     if (this != &other) {
         release();
         id = std::exchange(other.id, 0);
         renderBuffer = std::exchange(other.renderBuffer, 0);
-        texture = std::move(other.texture);
+        colour = std::move(other.colour);
     }
     return *this;
 }
@@ -82,6 +85,43 @@ bool FrameBuffer::usable() const {
 
 void FrameBuffer::BindDefaultFrameBuffer() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+TextureBuffer FrameBuffer::read() const {
+    if (id == 0)
+        throw std::runtime_error(
+            "Cannot read a FrameBuffer that holds no framebuffer (moved from).");
+    GLint width = 0;
+    GLint height = 0;
+    {
+        const detail::TextureBinding binding(GL_TEXTURE_2D, GL_TEXTURE_BINDING_2D,
+                                             colour.identifier());
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    }
+    const detail::FramebufferBinding binding(GL_READ_FRAMEBUFFER, GL_READ_FRAMEBUFFER_BINDING, id);
+    // The read buffer belongs to the framebuffer object: set for the read, then put back.
+    const auto readBuffer = static_cast<GLenum>(detail::integer(GL_READ_BUFFER));
+    if (readBuffer != GL_COLOR_ATTACHMENT0)
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+    std::vector<std::uint8_t> bytes = detail::readRGBA(width, height);
+    if (readBuffer != GL_COLOR_ATTACHMENT0)
+        glReadBuffer(readBuffer);
+    return {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), GL_RGBA,
+            std::move(bytes)};
+}
+
+TextureBuffer FrameBuffer::ReadDefaultFrameBuffer(GLsizei width, GLsizei height) {
+    if (width <= 0 || height <= 0)
+        throw std::runtime_error("Cannot read a region of " + std::to_string(width) + " x " +
+                                 std::to_string(height) + " pixels of the default framebuffer.");
+    const detail::FramebufferBinding binding(GL_READ_FRAMEBUFFER, GL_READ_FRAMEBUFFER_BINDING, 0);
+    if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_UNDEFINED)
+        throw std::runtime_error(
+            "Cannot read the default framebuffer: the context has none (it has no window).");
+    std::vector<std::uint8_t> bytes = detail::readRGBA(width, height);
+    return {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), GL_RGBA,
+            std::move(bytes)};
 }
 
 } // namespace tovra
