@@ -6,6 +6,7 @@
 
 #include <tovra/FrameBuffer.hpp>
 
+#include "Label.hpp"
 #include "PixelPack.hpp"
 
 namespace tovra {
@@ -44,7 +45,8 @@ FrameBuffer::FrameBuffer(FrameBuffer&& other) noexcept
     : Buffer()
     , id(std::exchange(other.id, 0))
     , renderBuffer(std::exchange(other.renderBuffer, 0))
-    , colour(std::move(other.colour)) {}
+    , colour(std::move(other.colour))
+    , labelText(std::move(other.labelText)) {}
 
 FrameBuffer& FrameBuffer::operator=(FrameBuffer&& other) noexcept {
     if (this != &other) {
@@ -52,6 +54,7 @@ FrameBuffer& FrameBuffer::operator=(FrameBuffer&& other) noexcept {
         id = std::exchange(other.id, 0);
         renderBuffer = std::exchange(other.renderBuffer, 0);
         colour = std::move(other.colour);
+        labelText = std::move(other.labelText);
     }
     return *this;
 }
@@ -63,6 +66,15 @@ void FrameBuffer::release() noexcept {
         glDeleteFramebuffers(1, &id);
     renderBuffer = 0;
     id = 0;
+}
+
+void FrameBuffer::label(std::string_view text) {
+    labelText = text;
+    detail::applyLabel(GL_FRAMEBUFFER, id, labelText);
+    detail::applyLabel(GL_RENDERBUFFER, renderBuffer,
+                       labelText.empty() ? std::string() : labelText + " depth-stencil");
+    if (id != 0)
+        colour.label(labelText.empty() ? std::string() : labelText + " colour");
 }
 
 void FrameBuffer::bind() const {

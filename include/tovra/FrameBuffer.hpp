@@ -2,6 +2,9 @@
 
 #include <GL/glew.h>
 
+#include <string>
+#include <string_view>
+
 #include <tovra/Buffer.hpp>
 #include <tovra/Texture.hpp>
 #include <tovra/TextureBuffer.hpp>
@@ -48,6 +51,14 @@ public:
     /// Binds the frame buffer and answers whether GL reports it complete; it stays bound.
     [[nodiscard]] bool usable() const;
 
+    /// Names the framebuffer for debuggers and debug messages with `glObjectLabel` (cut to
+    /// GL_MAX_LABEL_LENGTH - 1 characters); its renderbuffer gets `text` + " depth-stencil" and its
+    /// colour texture `text` + " colour". An empty text removes it. A frame buffer never
+    /// labelled makes no label call.
+    void label(std::string_view text);
+    /// The label given, in full; empty when none.
+    [[nodiscard]] const std::string& label() const { return labelText; }
+
     /// Binds the window's framebuffer to GL_FRAMEBUFFER.
     static void BindDefaultFrameBuffer();
 
@@ -82,6 +93,7 @@ private:
     GLuint renderBuffer = 0;
     // Named `colour`: `texture()` is the accessor.
     Texture colour{0, GL_TEXTURE_2D};
+    std::string labelText;
 };
 
 } // namespace tovra
