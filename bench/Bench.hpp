@@ -120,5 +120,6 @@ void registerBuffers();
 void registerImage();
 void registerRead();
 void registerCameras();
+void registerUse();
 
 } // namespace tovra::bench

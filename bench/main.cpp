@@ -290,6 +290,7 @@ int main(int argc, char** argv) {
         registerImage();
         registerRead();
         registerCameras();
+        registerUse();
 
         PairReporter reporter(reporterFor(format));
         benchmark::RunSpecifiedBenchmarks(&reporter);

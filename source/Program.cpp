@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <glm/gtc/type_ptr.hpp>
 #include <list>
@@ -7,6 +8,7 @@
 #include <tovra/Program.hpp>
 #include <tovra/shader_error.hpp>
 
+#include "GLName.hpp"
 #include "Label.hpp"
 #include "ShaderText.hpp"
 
@@ -54,7 +56,32 @@ GLsizei count(const std::vector<T>& values) {
 } // namespace
 
 Program::Program()
-    : id(glCreateProgram()) {}
+    : id(glCreateProgram()) {
+    detail::requireName(id, "Program", "glCreateProgram");
+}
+
+// Delegating: once Program() has returned the destructor runs if the rest throws, so a failed
+// compile or link deletes the program name.
+Program::Program(const std::filesystem::path& vertex, const std::filesystem::path& fragment)
+    : Program() {
+    const Source vertexStage(vertex, Source::VERTEX);
+    const Source fragmentStage(fragment, Source::FRAGMENT);
+    attach(vertexStage);
+    attach(fragmentStage);
+    link();
+}
+
+Program::Program(const std::filesystem::path& vertex, const std::filesystem::path& fragment,
+                 const std::filesystem::path& geometry)
+    : Program() {
+    const Source vertexStage(vertex, Source::VERTEX);
+    const Source fragmentStage(fragment, Source::FRAGMENT);
+    const Source geometryStage(geometry, Source::GEOMETRY);
+    attach(vertexStage);
+    attach(geometryStage);
+    attach(fragmentStage);
+    link();
+}
 
 Program::~Program() {
     glDeleteProgram(id);
@@ -108,6 +135,8 @@ void Program::link() {
 
     GLint active = 0;
     glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &active);
+    // The locations asked of GL by name, so that no name is asked twice in one link.
+    std::unordered_map<std::string, GLint> known;
     for (GLint index = 0; index < active; ++index) {
         std::array<GLchar, 64> name{};
         GLsizei length = 0;
@@ -115,12 +144,57 @@ void Program::link() {
         GLenum type = 0;
         glGetActiveUniform(id, static_cast<GLuint>(index), static_cast<GLsizei>(name.size()),
                            &length, &size, &type, name.data());
-        // -1 (no location, e.g. a uniform-block member or a cut name) is kept as its bit
-        // pattern; GL ignores it when it comes back.
+        // A uniform without a location (a uniform-block member, a cut name) cannot be set by
+        // name: it is left out, so that setting it throws as for any unknown name.
         const GLint where = glGetUniformLocation(id, name.data());
+        known.emplace(name.data(), where);
+        if (where == -1)
+            continue;
         const std::string_view full(name.data());
         uniforms[std::string(full.substr(0, full.find('[')))] = static_cast<GLuint>(where);
     }
+    enterFullNames(known);
+}
+
+void Program::enterFullNames(const std::unordered_map<std::string, GLint>& known) {
+    recent = {};
+    GLint active = 0;
+    GLint longest = 0;
+    glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &active);
+    glGetProgramiv(id, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
+    std::string name(static_cast<std::size_t>(std::max(longest, 1)), '\0');
+    const auto enter = [this, &known](const std::string& key) {
+        const auto asked = known.find(key);
+        const GLint where =
+            asked != known.end() ? asked->second : glGetUniformLocation(id, key.c_str());
+        if (where != -1)
+            uniforms[key] = static_cast<GLuint>(where);
+    };
+    for (GLint index = 0; index < active; ++index) {
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(id, static_cast<GLuint>(index), static_cast<GLsizei>(name.size()),
+                           &length, &size, &type, name.data());
+        const std::string full = name.substr(0, static_cast<std::size_t>(length));
+        enter(full);
+        // GL reports an array by its first element, "name[0]", with its element count.
+        constexpr std::string_view firstElement = "[0]";
+        if (size <= 1 || !full.ends_with(firstElement))
+            continue;
+        const std::string base = full.substr(0, full.size() - firstElement.size());
+        for (GLint element = 1; element < size; ++element)
+            enter(base + '[' + std::to_string(element) + ']');
+    }
+}
+
+std::vector<std::string> Program::uniformNames() const {
+    std::vector<std::string> names;
+    names.reserve(uniforms.size());
+    for (const auto& entry : uniforms)
+        names.push_back(entry.first);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void Program::use() const {
@@ -129,11 +203,14 @@ void Program::use() const {
 }
 
 void Program::kill() {
+    // The new program is made first, so that a failure leaves this one as it was.
+    const GLuint fresh = glCreateProgram();
+    detail::requireName(fresh, "Program", "glCreateProgram");
     glDeleteProgram(id);
     ready = false;
     stages = 0;
     attached.clear();
-    id = glCreateProgram();
+    id = fresh;
     detail::relabel(GL_PROGRAM, id, labelText);
 }
 
@@ -156,11 +233,13 @@ bool Program::reload() {
     for (const Attached& stage : attached)
         sources.emplace_back(stage.file, stage.categorie);
 
+    const GLuint fresh = glCreateProgram();
+    detail::requireName(fresh, "Program", "glCreateProgram");
     const GLuint old = id;
     const bool wasReady = ready;
     std::unordered_map<std::string, GLuint> table = std::move(uniforms);
     uniforms.clear();
-    id = glCreateProgram();
+    id = fresh;
     for (const Source& source : sources)
         glAttachShader(id, source.id());
     try {
@@ -188,6 +267,16 @@ void Program::label(std::string_view text) {
 
 GLint Program::location(const std::string& name) const {
     return static_cast<GLint>(uniforms.at(name));
+}
+
+GLint Program::remember(const char* name, std::size_t length) const {
+    const std::string key(name, length);
+    const auto entry = uniforms.find(key);
+    if (entry == uniforms.end())
+        return location(key); // throws the table's own std::out_of_range
+    recent[slotOf(name)] = {name, entry->first.data(), entry->first.size(),
+                            static_cast<GLint>(entry->second)};
+    return static_cast<GLint>(entry->second);
 }
 
 void Program::setUniform(const std::string& name, int value) const {

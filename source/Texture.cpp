@@ -1,7 +1,12 @@
 #include <GL/glew.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <glm/gtc/type_ptr.hpp>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -11,6 +16,7 @@
 #include <tovra/Texture.hpp>
 #include <tovra/TextureBuffer.hpp>
 
+#include "GLName.hpp"
 #include "Label.hpp"
 #include "PixelPack.hpp"
 
@@ -35,6 +41,37 @@ std::uint64_t bytesPerPixel(GLenum format) {
         return 0;
     }
 }
+
+bool minifying(GLenum filter) {
+    switch (filter) {
+    case GL_NEAREST:
+    case GL_LINEAR:
+    case GL_NEAREST_MIPMAP_NEAREST:
+    case GL_LINEAR_MIPMAP_NEAREST:
+    case GL_NEAREST_MIPMAP_LINEAR:
+    case GL_LINEAR_MIPMAP_LINEAR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool magnifying(GLenum filter) {
+    return filter == GL_NEAREST || filter == GL_LINEAR;
+}
+
+std::string hex(GLenum value) {
+    std::array<char, 16> text{};
+    std::snprintf(text.data(), text.size(), "0x%04X", value);
+    return text.data();
+}
+
+bool anisotropic() {
+    return GLEW_EXT_texture_filter_anisotropic || GLEW_ARB_texture_filter_anisotropic;
+}
+
+constexpr GLint defaultWraping = GL_CLAMP_TO_BORDER;
+constexpr GLint defaultFilter = GL_NEAREST;
 
 /// The binding query of the targets whose levels `read` takes, each level one image of
 /// width × height; 0 for the others.
@@ -73,6 +110,15 @@ Texture::Texture(GLuint slot, GLenum target)
     : target(target)
     , slot(slot) {
     glGenTextures(1, &id);
+    detail::requireName(id, "Texture", "glGenTextures");
+}
+
+// Delegating: the destructor deletes the name when the load or the store throws.
+Texture::Texture(GLuint slot, const std::filesystem::path& image, bool flip)
+    : Texture(slot, GL_TEXTURE_2D) {
+    TextureBuffer pixels;
+    pixels.load(image, flip);
+    store(pixels);
 }
 
 Texture::~Texture() {
@@ -83,6 +129,7 @@ Texture::Texture(Texture&& other) noexcept
     : id(std::exchange(other.id, 0))
     , target(other.target)
     , slot(other.slot)
+    , sampling(std::exchange(other.sampling, Sampling{}))
     , labelText(std::move(other.labelText)) {}
 
 Texture& Texture::operator=(Texture&& other) noexcept {
@@ -91,6 +138,7 @@ Texture& Texture::operator=(Texture&& other) noexcept {
         id = std::exchange(other.id, 0);
         target = other.target;
         slot = other.slot;
+        sampling = std::exchange(other.sampling, Sampling{});
         labelText = std::move(other.labelText);
     }
     return *this;
@@ -143,33 +191,117 @@ GLint Texture::height() const {
     return levelParameter(GL_TEXTURE_HEIGHT);
 }
 
-void Texture::setWraping(Wraping mode, GLuint axes) {
+void Texture::applyWraping(GLint mode, GLuint axes) const {
     if (id == 0)
         return;
     glBindTexture(target, id);
-    const auto value = static_cast<GLint>(mode);
     if ((axes & 1U) != 0)
-        glTexParameteri(target, GL_TEXTURE_WRAP_S, value);
+        glTexParameteri(target, GL_TEXTURE_WRAP_S, mode);
     if ((axes & 2U) != 0)
-        glTexParameteri(target, GL_TEXTURE_WRAP_T, value);
+        glTexParameteri(target, GL_TEXTURE_WRAP_T, mode);
     if ((axes & 4U) != 0)
-        glTexParameteri(target, GL_TEXTURE_WRAP_R, value);
+        glTexParameteri(target, GL_TEXTURE_WRAP_R, mode);
+}
+
+void Texture::applyFilters(GLint minification, GLint magnification) const {
+    if (id == 0)
+        return;
+    glBindTexture(target, id);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minification);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magnification);
+}
+
+void Texture::setWraping(Wraping mode, GLuint axes) {
+    const auto value = static_cast<GLint>(mode);
+    for (std::size_t axis = 0; axis < sampling.wrap.size(); ++axis)
+        if ((axes & (1U << axis)) != 0)
+            sampling.wrap[axis] = value;
+    applyWraping(value, axes);
 }
 
 void Texture::setSmoothing(bool smooth) {
+    const GLint value = smooth ? GL_LINEAR : GL_NEAREST;
+    sampling.minification = value;
+    sampling.magnification = value;
+    applyFilters(value, value);
+}
+
+void Texture::setFiltering(GLenum minification, GLenum magnification) {
+    if (!minifying(minification))
+        throw std::invalid_argument("Invalid minification filter: " + hex(minification));
+    if (!magnifying(magnification))
+        throw std::invalid_argument("Invalid magnification filter: " + hex(magnification));
+    sampling.minification = static_cast<GLint>(minification);
+    sampling.magnification = static_cast<GLint>(magnification);
+    applyFilters(sampling.minification, sampling.magnification);
+}
+
+float Texture::MaxAnisotropy() {
+    if (!anisotropic())
+        return 1.0f;
+    float largest = 1.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largest);
+    return largest;
+}
+
+void Texture::setAnisotropy(float amount) {
+    if (std::isnan(amount))
+        throw std::invalid_argument("Invalid anisotropy: nan");
+    if (!anisotropic())
+        return;
+    sampling.anisotropy = std::clamp(amount, 1.0f, MaxAnisotropy());
     if (id == 0)
         return;
     glBindTexture(target, id);
-    const GLint value = smooth ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, value);
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, value);
+    glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, sampling.anisotropy);
+}
+
+void Texture::setBorderColour(const glm::vec4& colour) {
+    sampling.border = true;
+    sampling.borderColour = colour;
+    if (id == 0)
+        return;
+    glBindTexture(target, id);
+    glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, glm::value_ptr(sampling.borderColour));
+}
+
+void Texture::generateMipmap() {
+    if (id == 0)
+        return;
+    glBindTexture(target, id);
+    glGenerateMipmap(target);
+}
+
+void Texture::applySampling() {
+    // S and T first, then both filters, each group after a bind: the calls of the store
+    // defaults, in their order, for a texture never configured.
+    const auto chosen = [](GLint value, GLint fallback) {
+        return value != 0 ? value : fallback;
+    };
+    if (sampling.wrap[0] == sampling.wrap[1]) {
+        applyWraping(chosen(sampling.wrap[0], defaultWraping), 3);
+    } else {
+        applyWraping(chosen(sampling.wrap[0], defaultWraping), 1);
+        applyWraping(chosen(sampling.wrap[1], defaultWraping), 2);
+    }
+    if (sampling.wrap[2] != 0)
+        applyWraping(sampling.wrap[2], 4);
+    applyFilters(chosen(sampling.minification, defaultFilter),
+                 chosen(sampling.magnification, defaultFilter));
+    if (sampling.anisotropy != 0.0f && anisotropic())
+        glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, sampling.anisotropy);
+    if (sampling.border)
+        glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, glm::value_ptr(sampling.borderColour));
 }
 
 void Texture::store(GLsizei width, GLsizei height, const std::uint8_t* data, GLenum format) {
-    release();
-    glGenTextures(1, &id);
-    glBindTexture(target, id);
-    detail::relabel(GL_TEXTURE, id, labelText);
+    // The new image is made under a new name while the old one stays, so that a failure
+    // leaves the texture as it was.
+    GLuint fresh = 0;
+    glGenTextures(1, &fresh);
+    detail::requireName(fresh, "Texture", "glGenTextures");
+    glBindTexture(target, fresh);
+    detail::relabel(GL_TEXTURE, fresh, labelText);
 
     // Rows are tightly packed; GL's default alignment of 4 would misread rows whose byte
     // length is not a multiple of 4.
@@ -180,9 +312,27 @@ void Texture::store(GLsizei width, GLsizei height, const std::uint8_t* data, GLe
                  data);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 
-    glGenerateMipmap(target);
-    setWraping(Wraping::CLAMP_TO_BORDER, 3);
-    setSmoothing(false);
+    // Level 0's size says whether GL made the image, without taking the caller's GL errors.
+    GLint madeWidth = 0;
+    GLint madeHeight = 0;
+    glGetTexLevelParameteriv(target, 0, GL_TEXTURE_WIDTH, &madeWidth);
+    glGetTexLevelParameteriv(target, 0, GL_TEXTURE_HEIGHT, &madeHeight);
+    if (madeWidth != width || madeHeight != height) {
+        glDeleteTextures(1, &fresh);
+        const GLint keptWidth = this->width();
+        const GLint keptHeight = this->height();
+        throw std::runtime_error("Cannot make a " + std::to_string(width) + " x " +
+                                 std::to_string(height) + " image of format " +
+                                 std::to_string(format) + " for texture " + std::to_string(id) +
+                                 "; it keeps its " + std::to_string(keptWidth) + " x " +
+                                 std::to_string(keptHeight) + " image.");
+    }
+    release();
+    id = fresh;
+
+    if (sampling.mipmaps)
+        glGenerateMipmap(target);
+    applySampling();
 }
 
 void Texture::store(const TextureBuffer& buffer) {

@@ -5,6 +5,7 @@
 #include <tovra/VertexArray.hpp>
 #include <tovra/VerticeBuffer.hpp>
 
+#include "GLName.hpp"
 #include "Label.hpp"
 
 namespace tovra {
@@ -15,18 +16,21 @@ VerticeBuffer::VerticeBuffer(const VertexArray& vertexArray,
     : DynamicBuffer(capacity, 0)
     , vertexArray(vertexArray)
     , mode(mode)
-    , attributes(attributes) {
+    , attributes(attributes)
+    , floatsPerVertex(layout::weight(attributes)) {
     VerticeBuffer::generate({});
 }
 
 VerticeBuffer::VerticeBuffer(const VertexArray& vertexArray,
                              const std::list<layout::Value>& attributes,
                              const std::vector<float>& data, EditMode mode)
-    : DynamicBuffer(data.size(), data.size())
+    : DynamicBuffer(data.size(), 0)
     , vertexArray(vertexArray)
     , mode(mode)
-    , attributes(attributes) {
+    , attributes(attributes)
+    , floatsPerVertex(layout::weight(attributes)) {
     VerticeBuffer::generate(data);
+    useWholeStore();
 }
 
 VerticeBuffer::~VerticeBuffer() {
@@ -56,21 +60,38 @@ void VerticeBuffer::unbind() const {
 }
 
 std::size_t VerticeBuffer::vertices() const {
-    const std::size_t floats = weight();
-    return floats == 0 ? 0 : size() / floats;
+    return floatsPerVertex == 0 ? 0 : size() / floatsPerVertex;
+}
+
+void VerticeBuffer::draw(GLenum mode) const {
+    const std::size_t count = vertices();
+    if (count == 0 || id == 0)
+        return;
+    vertexArray.bind();
+    glDrawArrays(mode, 0, static_cast<GLsizei>(count));
+}
+
+void VerticeBuffer::draw(GLenum mode, GLsizei instances) const {
+    const std::size_t count = vertices();
+    if (count == 0 || id == 0 || instances == 0)
+        return;
+    vertexArray.bind();
+    glDrawArraysInstanced(mode, 0, static_cast<GLsizei>(count), instances);
 }
 
 void VerticeBuffer::generate(const std::vector<float>& data) {
+    // The new object is made and filled before the old one goes, so that a failure leaves
+    // the buffer as it was.
     vertexArray.bind();
-    if (id != 0) {
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    GLuint fresh = 0;
+    glGenBuffers(1, &fresh);
+    detail::requireName(fresh, "VerticeBuffer", "glGenBuffers");
+    glBindBuffer(GL_ARRAY_BUFFER, fresh);
+    detail::relabel(GL_BUFFER, fresh, labelText);
+    allocate(fresh, data, static_cast<GLenum>(mode));
+    if (id != 0)
         glDeleteBuffers(1, &id);
-    }
-    glGenBuffers(1, &id);
-    glBindBuffer(GL_ARRAY_BUFFER, id);
-    detail::relabel(GL_BUFFER, id, labelText);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(max_size() * sizeof(float)),
-                 data.empty() ? nullptr : data.data(), static_cast<GLenum>(mode));
+    id = fresh;
 
     const auto stride = static_cast<GLsizei>(weight() * sizeof(float));
     GLuint index = 0;

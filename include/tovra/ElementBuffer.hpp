@@ -28,9 +28,12 @@ class VertexArray;
 ///     indices << std::vector<unsigned>{0, 1, 2, 2, 3, 0};
 class ElementBuffer : public DynamicBuffer<unsigned, GL_ELEMENT_ARRAY_BUFFER> {
 public:
-    /// An uninitialised store of `capacity` indices, none in use.
+    /// An uninitialised store of `capacity` indices, none in use. Throws
+    /// std::runtime_error, leaving no GL object behind, when GL gives no name ("ElementBuffer got
+    /// no GL name from glGenBuffers: no current OpenGL context on this thread?") or no store of
+    /// that size ("Cannot allocate <bytes> bytes for buffer 0; it keeps its 0 elements.").
     ElementBuffer(const VertexArray& vertexArray, std::size_t capacity, EditMode mode);
-    /// A store holding exactly `data`, all in use.
+    /// A store holding exactly `data`, all in use; throws as the other constructor.
     ElementBuffer(const VertexArray& vertexArray, const std::vector<unsigned>& data, EditMode mode);
     // The buffer keeps a reference to its vertex array: a temporary one would dangle.
     ElementBuffer(const VertexArray&&, std::size_t, EditMode) = delete;
@@ -50,6 +53,16 @@ public:
     void unbind() const override;
     [[nodiscard]] GLuint identifier() const override { return id; }
 
+    /// Binds the vertex array and this buffer (`bind()`, so that the indices drawn are this
+    /// buffer's even where another element buffer was bound in the vertex array since), then
+    /// draws the `size()` indices held with `glDrawElements(mode, size(), GL_UNSIGNED_INT, 0)`;
+    /// both stay bound. An empty buffer draws nothing and makes no GL call at all. Costs two
+    /// binds and the draw. GL errors (a mode GL refuses, no usable program) stay pending.
+    void draw(GLenum mode = GL_TRIANGLES) const;
+    /// Draws `instances` instances as `draw(mode)` does, with `glDrawElementsInstanced`. No
+    /// GL call when there is no index or `instances` is 0; a negative count reaches GL, which
+    /// refuses it (GL_INVALID_VALUE).
+    void draw(GLenum mode, GLsizei instances) const;
     /// Names the buffer for debuggers and debug messages with `glObjectLabel` (cut to
     /// GL_MAX_LABEL_LENGTH - 1 characters); the label moves to every new GL name
     /// `set` and growth create. An empty text removes it. A buffer never
@@ -59,7 +72,8 @@ public:
     [[nodiscard]] const std::string& label() const { return labelText; }
 
 protected:
-    /// Deletes the old GL object and creates the new one (see the class).
+    /// Creates and fills the new GL object, then deletes the old one (see the class); on
+    /// failure throws as `set` does, the old object untouched.
     void generate(const std::vector<unsigned>& data) override;
 
 private:

@@ -34,10 +34,13 @@ class VertexArray;
 ///     vertices << std::vector<float>{-1, -1, 0, 0, 0, /* ... */};
 class VerticeBuffer : public DynamicBuffer<float, GL_ARRAY_BUFFER> {
 public:
-    /// An uninitialised store of `capacity` floats (not vertices), none in use.
+    /// An uninitialised store of `capacity` floats (not vertices), none in use. Throws
+    /// std::runtime_error, leaving no GL object behind, when GL gives no name ("VerticeBuffer got
+    /// no GL name from glGenBuffers: no current OpenGL context on this thread?") or no store of
+    /// that size ("Cannot allocate <bytes> bytes for buffer 0; it keeps its 0 elements.").
     VerticeBuffer(const VertexArray& vertexArray, const std::list<layout::Value>& attributes,
                   std::size_t capacity, EditMode mode);
-    /// A store holding exactly `data`, all in use.
+    /// A store holding exactly `data`, all in use; throws as the other constructor.
     VerticeBuffer(const VertexArray& vertexArray, const std::list<layout::Value>& attributes,
                   const std::vector<float>& data, EditMode mode);
     // The buffer keeps a reference to its vertex array: a temporary one would dangle.
@@ -58,6 +61,15 @@ public:
     void unbind() const override;
     [[nodiscard]] GLuint identifier() const override { return id; }
 
+    /// Binds the vertex array and draws the `vertices()` whole vertices held, from the first,
+    /// with `glDrawArrays(mode, 0, vertices())`; the vertex array stays bound. An empty
+    /// buffer (no whole vertex) draws nothing and makes no GL call at all. Costs one bind and
+    /// the draw. GL errors (a mode GL refuses, no usable program) stay pending.
+    void draw(GLenum mode = GL_TRIANGLES) const;
+    /// Draws `instances` instances of the vertices as `draw(mode)` does, with
+    /// `glDrawArraysInstanced`. No GL call when there is no vertex or `instances` is 0; a
+    /// negative count reaches GL, which refuses it (GL_INVALID_VALUE).
+    void draw(GLenum mode, GLsizei instances) const;
     /// Names the buffer for debuggers and debug messages with `glObjectLabel` (cut to
     /// GL_MAX_LABEL_LENGTH - 1 characters); the label moves to every new GL name
     /// `set` and growth create. An empty text removes it. A buffer never
@@ -85,7 +97,8 @@ public:
     [[nodiscard]] bool operator()(const VerticeBuffer& other) const { return *this < other; }
 
 protected:
-    /// Deletes the old GL object, creates the new one and wires the layout (see the class).
+    /// Creates and fills the new GL object, deletes the old one and wires the layout (see the
+    /// class); on failure throws as `set` does, the old object and its wiring untouched.
     void generate(const std::vector<float>& data) override;
 
 private:
@@ -94,6 +107,8 @@ private:
     EditMode mode;
     std::string labelText;
     std::list<layout::Value> attributes;
+    // `weight()` once: a draw reads it without walking the list.
+    std::size_t floatsPerVertex;
 };
 
 /// Appends the floats; chains. (A braced list is not an operand of `<<` in C++, so this one
