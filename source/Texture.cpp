@@ -1,10 +1,13 @@
 #include <GL/glew.h>
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
+#include <tovra/FloatTextureBuffer.hpp>
 #include <tovra/Texture.hpp>
 #include <tovra/TextureBuffer.hpp>
 
@@ -146,6 +149,114 @@ void Texture::store(const TextureBuffer& buffer) {
         throw std::runtime_error("Cannot store texture.");
     store(static_cast<GLsizei>(buffer.width()), static_cast<GLsizei>(buffer.height()),
           buffer.data_ptr(), buffer.format());
+}
+
+namespace {
+
+/// Whether a buffer holds a consistent image GL can take: not empty, sides GL can take, and at
+/// least the bytes its size and format call for.
+bool storable(const TextureBuffer& buffer) {
+    const std::uint64_t pixelBytes = bytesPerPixel(buffer.format());
+    const bool sizeFits = buffer.width() <= INT_MAX && buffer.height() <= INT_MAX;
+    return !buffer.empty() && pixelBytes != 0 && sizeFits &&
+           std::uint64_t{buffer.width()} * buffer.height() * pixelBytes <= buffer.size();
+}
+
+bool storable(const FloatTextureBuffer& buffer) {
+    return !buffer.empty() && buffer.width() <= INT_MAX && buffer.height() <= INT_MAX;
+}
+
+const char* const faceNames[6] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
+
+/// Checks the six faces of a cube, as storeCube documents, and returns their side.
+template <typename Face>
+GLsizei cubeSide(const std::array<Face, 6>& faces) {
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        const Face& face = faces[i];
+        const std::string name = "Cube face " + std::to_string(i) + " (" + faceNames[i] + ")";
+        if (!storable(face))
+            throw std::invalid_argument(name + " holds no image GL can take");
+        if (face.width() != face.height())
+            throw std::invalid_argument(name + " is " + std::to_string(face.width()) + " x " +
+                                        std::to_string(face.height()) + ", not square");
+        if (face.width() != faces[0].width() || face.format() != faces[0].format())
+            throw std::invalid_argument(name + " differs from face 0 in size or format");
+    }
+    return static_cast<GLsizei>(faces[0].width());
+}
+
+} // namespace
+
+void Texture::store(GLsizei width, GLsizei height, const void* data, GLenum internalFormat,
+                    GLenum format, GLenum type) {
+    release();
+    glGenTextures(1, &id);
+    glBindTexture(target, id);
+
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(target, 0, static_cast<GLint>(internalFormat), width, height, 0, format, type,
+                 data);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+
+    glGenerateMipmap(target);
+    setWraping(Wraping::CLAMP_TO_BORDER, 3);
+    setSmoothing(false);
+}
+
+void Texture::store(const TextureBuffer& buffer, GLenum internalFormat) {
+    if (!storable(buffer))
+        throw std::runtime_error("Cannot store texture.");
+    store(static_cast<GLsizei>(buffer.width()), static_cast<GLsizei>(buffer.height()),
+          buffer.data_ptr(), internalFormat, buffer.format(), GL_UNSIGNED_BYTE);
+}
+
+void Texture::store(const FloatTextureBuffer& buffer, GLenum internalFormat) {
+    if (!storable(buffer))
+        throw std::runtime_error("Cannot store texture.");
+    store(static_cast<GLsizei>(buffer.width()), static_cast<GLsizei>(buffer.height()),
+          buffer.data(), internalFormat, buffer.format(), GL_FLOAT);
+}
+
+void Texture::storeCube(const std::array<TextureBuffer, 6>& faces, GLenum internalFormat) {
+    if (target != GL_TEXTURE_CUBE_MAP)
+        throw std::logic_error("Texture::storeCube needs a GL_TEXTURE_CUBE_MAP texture");
+    const GLsizei side = cubeSide(faces);
+    std::array<const void*, 6> data{};
+    for (std::size_t i = 0; i < faces.size(); ++i)
+        data[i] = faces[i].data_ptr();
+    storeFaces(side, data, internalFormat, faces[0].format(), GL_UNSIGNED_BYTE);
+}
+
+void Texture::storeCube(const std::array<FloatTextureBuffer, 6>& faces, GLenum internalFormat) {
+    if (target != GL_TEXTURE_CUBE_MAP)
+        throw std::logic_error("Texture::storeCube needs a GL_TEXTURE_CUBE_MAP texture");
+    const GLsizei side = cubeSide(faces);
+    std::array<const void*, 6> data{};
+    for (std::size_t i = 0; i < faces.size(); ++i)
+        data[i] = faces[i].data();
+    storeFaces(side, data, internalFormat, faces[0].format(), GL_FLOAT);
+}
+
+void Texture::storeFaces(GLsizei size, const std::array<const void*, 6>& faces,
+                         GLenum internalFormat, GLenum format, GLenum type) {
+    release();
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, id);
+
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (std::size_t i = 0; i < faces.size(); ++i)
+        glTexImage2D(static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i), 0,
+                     static_cast<GLint>(internalFormat), size, size, 0, format, type, faces[i]);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+
+    glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+    setWraping(Wraping::CLAMP_TO_EDGE, 7);
+    setSmoothing(true);
+    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
 }
 
 } // namespace tovra

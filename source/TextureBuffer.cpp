@@ -16,6 +16,8 @@
 
 #include <tovra/TextureBuffer.hpp>
 
+#include "FloatDecoding.hpp"
+
 // The decoder is compiled here with internal linkage, so that its symbols and its settings
 // cannot clash with a copy that the application links itself.
 #define STB_IMAGE_STATIC
@@ -626,5 +628,41 @@ void TextureBuffer::free() {
     pixelFormat = GL_RED;
     std::vector<std::uint8_t>().swap(pixels);
 }
+
+namespace detail {
+
+DecodedFloats decodeFloats(const std::filesystem::path& path, bool flip) {
+    const auto status = std::filesystem::status(path);
+    if (std::filesystem::is_directory(status) || !std::filesystem::exists(status))
+        throw std::runtime_error("Cannot load file : " + quoted(path));
+    if (!decoderSafe(path))
+        throw std::runtime_error("File is NULL : " + quoted(path));
+
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    Served served(path);
+    const stbi_io_callbacks callbacks{Served::read, Served::skip, Served::eof};
+    const std::unique_ptr<float, void (*)(void*)> image(
+        stbi_loadf_from_callbacks(&callbacks, &served, &width, &height, &channels, 0),
+        stbi_image_free);
+    if (!image || width <= 0 || height <= 0)
+        throw std::runtime_error("File is NULL : " + quoted(path));
+
+    const auto rows = static_cast<std::size_t>(height);
+    const auto row = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+    DecodedFloats decoded{static_cast<std::uint32_t>(width),
+                          static_cast<std::uint32_t>(height),
+                          formatOf(channels),
+                          {}};
+    decoded.values.reserve(rows * row);
+    for (std::size_t i = 0; i < rows; ++i) {
+        const float* from = image.get() + (flip ? rows - 1 - i : i) * row;
+        decoded.values.insert(decoded.values.end(), from, from + row);
+    }
+    return decoded;
+}
+
+} // namespace detail
 
 } // namespace tovra

@@ -2,6 +2,10 @@
 
 #include <GL/glew.h>
 
+#include <cstddef>
+#include <optional>
+#include <vector>
+
 #include <tovra/Buffer.hpp>
 #include <tovra/Texture.hpp>
 
@@ -16,12 +20,52 @@ namespace tovra {
 /// renderbuffer to GL_RENDERBUFFER and its texture to GL_TEXTURE_2D on the active unit; the
 /// viewport is not touched. Not copyable; a moved-from frame buffer holds no names, binds
 /// nothing and is not usable.
+///
+/// The Settings constructor makes the other kinds of target: a sized colour format
+/// (8-bit, sRGB, half or full float), multisampled storage, depth in a texture. Such a
+/// target can be blitted (resolved) into another, resized and read back as floats.
 class FrameBuffer : public Buffer {
 public:
+    /// What a frame buffer made by the Settings constructor holds. Every field has the value
+    /// of a plain 8-bit target by default, so a caller names only what differs:
+    /// `FrameBuffer hdr(w, h, {.colour = GL_RGBA16F, .samples = 4});`.
+    struct Settings {
+        /// The colour's sized format: GL_RGBA8, GL_SRGB8_ALPHA8 (GL encodes linear values
+        /// written with GL_FRAMEBUFFER_SRGB enabled, and decodes them when sampled),
+        /// GL_RGBA16F or GL_RGBA32F (values outside [0, 1] kept).
+        GLenum colour = GL_RGBA8;
+        /// 0: the colour is a texture. Above 0: colour and depth are multisampled
+        /// renderbuffers of at least that many samples, and there is no colour texture to
+        /// sample; `blitTo` resolves them into a single-sampled target.
+        GLsizei samples = 0;
+        /// Depth (and stencil, where the format has it) in a sampleable texture, clamped to
+        /// the edge, nearest filtering, no comparison, instead of a renderbuffer.
+        bool depthTexture = false;
+        /// The depth format: GL_DEPTH24_STENCIL8 (attached at the depth-and-stencil
+        /// attachment), GL_DEPTH32F_STENCIL8 (likewise), GL_DEPTH_COMPONENT24 or
+        /// GL_DEPTH_COMPONENT32F (depth attachment only, no stencil).
+        GLenum depth = GL_DEPTH24_STENCIL8;
+
+        [[nodiscard]] bool operator==(const Settings&) const = default;
+    };
+
     /// Builds and attaches the three objects, then checks completeness. Throws
     /// std::runtime_error "Incomplete FrameBuffer." (zero size, beyond the driver's limits),
     /// after deleting every object it made; GL errors the attempt raised stay pending.
     FrameBuffer(GLuint width, GLuint height);
+    /// Builds a target as `settings` says. A single-sampled colour texture has one level,
+    /// linear filtering and edges clamped. Leaves the frame buffer bound to GL_FRAMEBUFFER;
+    /// the texture, renderbuffer and pixel-unpack bindings are left as they were.
+    ///
+    /// Every setting is checked before an object is made, so a refused one raises no GL
+    /// error and leaves nothing allocated: std::invalid_argument for a side of 0, a colour or
+    /// depth format not listed in Settings, negative samples, or a multisampled depth
+    /// texture; error::framebuffer_error for samples beyond GL_MAX_SAMPLES (or what the
+    /// driver offers for the colour format), a side beyond GL_MAX_TEXTURE_SIZE or
+    /// GL_MAX_RENDERBUFFER_SIZE, and, after building, a target GL reports incomplete (its
+    /// objects deleted again, the previous framebuffer bound). Each message names the
+    /// setting and its value.
+    FrameBuffer(GLuint width, GLuint height, const Settings& settings);
     /// Deletes the renderbuffer, the framebuffer, then the colour texture.
     virtual ~FrameBuffer();
 
@@ -43,12 +87,78 @@ public:
     /// Binds the window's framebuffer to GL_FRAMEBUFFER.
     static void BindDefaultFrameBuffer();
 
+    /// The settings the target was made with; a target of the two-size constructor reports
+    /// colour GL_RGB (its unsized texture), no samples, a GL_DEPTH24_STENCIL8 renderbuffer.
+    [[nodiscard]] const Settings& settings() const { return kind; }
+    [[nodiscard]] GLuint width() const { return frameWidth; }
+    [[nodiscard]] GLuint height() const { return frameHeight; }
+    /// The depth texture of a target made with `depthTexture`. Throws std::logic_error for
+    /// a target whose depth is a renderbuffer.
+    [[nodiscard]] const Texture& depthTexture() const;
+
+    /// Copies the buffers of `mask` (GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT,
+    /// GL_STENCIL_BUFFER_BIT) of the whole target onto the whole of `target` with
+    /// `glBlitFramebuffer`, scaling with `filter` (GL_NEAREST or GL_LINEAR) when the sizes
+    /// differ; from a multisampled target this is the resolve. The scissor test applies, as
+    /// to every blit. The read and draw framebuffer bindings are left as they were. Costs one
+    /// pass over the target's pixels.
+    ///
+    /// Throws std::invalid_argument, with no GL call made, for a mask or filter GL would
+    /// refuse (GL_LINEAR with depth or stencil, an unknown bit), a multisampled source and a
+    /// target of another size or another sample count, depth or stencil between different
+    /// depth formats; std::logic_error when either frame buffer was moved from.
+    void blitTo(FrameBuffer& target, GLbitfield mask = GL_COLOR_BUFFER_BIT,
+                GLenum filter = GL_NEAREST) const;
+    /// Blits as `blitTo` does onto the window's framebuffer of width × height (its size in
+    /// pixels, as the framebuffer-size callback reports it). Throws error::framebuffer_error
+    /// when the context has no window framebuffer (a headless context), with the bindings
+    /// left as they were.
+    void blitToDefaultFrameBuffer(GLuint width, GLuint height,
+                                  GLbitfield mask = GL_COLOR_BUFFER_BIT,
+                                  GLenum filter = GL_NEAREST) const;
+
+    /// Re-creates the storage of every attachment at width × height with the same settings,
+    /// contents undefined. The names stay (so do labels and attachments): textures are
+    /// re-specified with glTexImage2D, renderbuffers with glRenderbufferStorage*; the colour
+    /// texture of the two-size constructor gets a new mipmap chain. The framebuffer binding
+    /// is not touched; texture, renderbuffer and pixel-unpack bindings are left as they
+    /// were. Throws as the Settings constructor does for the size (std::invalid_argument
+    /// for 0, error::framebuffer_error beyond the limits), with nothing changed, and
+    /// std::logic_error for a moved-from frame buffer.
+    void resize(GLuint width, GLuint height);
+
+    /// The colour as RGBA floats, width × height × 4 of them, bottom row first: the stored
+    /// values of a float target (outside [0, 1] too), normalised values of the others.
+    /// Reads with glReadPixels from GL_COLOR_ATTACHMENT0; the read framebuffer binding and
+    /// the pack state (alignment, row length, skips, pixel-pack buffer) are left as they
+    /// were. Costs a wait for the GPU and the copy. Throws std::logic_error for a
+    /// multisampled target (blit it into a single-sampled one first) or a moved-from one.
+    [[nodiscard]] std::vector<float> readFloats() const;
+    /// The depth in [0, 1], width × height floats, bottom row first; otherwise as
+    /// `readFloats`.
+    [[nodiscard]] std::vector<float> readDepth() const;
+
 private:
     void release() noexcept;
+    /// Gives every attachment storage of the current size, binding each on its own target.
+    void specifyStorage();
+    /// Checks a blit's arguments and makes it from this target onto framebuffer `draw`.
+    void blitOnto(GLuint draw, GLuint drawWidth, GLuint drawHeight, GLbitfield mask,
+                  GLenum filter) const;
+    /// Reads the colour attachment or the depth as floats.
+    [[nodiscard]] std::vector<float> readPixels(GLenum format, std::size_t components,
+                                                const char* what) const;
 
     GLuint id = 0;
     GLuint renderBuffer = 0;
     Texture texture{0, GL_TEXTURE_2D};
+    // The colour of a multisampled target (its colour texture then holds no name).
+    GLuint colourBuffer = 0;
+    // Set for a target with `depthTexture`; its renderbuffer then holds no name.
+    std::optional<Texture> depthTextureObject;
+    Settings kind{GL_RGB, 0, false, GL_DEPTH24_STENCIL8};
+    GLuint frameWidth = 0;
+    GLuint frameHeight = 0;
 };
 
 } // namespace tovra

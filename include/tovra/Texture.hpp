@@ -2,11 +2,13 @@
 
 #include <GL/glew.h>
 
+#include <array>
 #include <compare>
 #include <cstdint>
 
 namespace tovra {
 
+class FloatTextureBuffer;
 class TextureBuffer;
 
 /// Owns one GL texture object, the target it binds to and the texture unit (its slot) it is
@@ -78,6 +80,41 @@ public:
     /// GL_RGB, GL_RGBA and GL_DEPTH_COMPONENT.
     void store(const TextureBuffer& buffer);
 
+    /// As `store(width, height, data, format)`, with the internal format, the pixel format
+    /// and the component type of `data` (GL_UNSIGNED_BYTE, GL_FLOAT, ...) given apart, such as
+    /// GL_SRGB8_ALPHA8 from GL_RGBA bytes or GL_RGBA16F from GL_RGBA floats. The store
+    /// defaults apply. Unchecked: GL's errors for a bad combination stay pending.
+    void store(GLsizei width, GLsizei height, const void* data, GLenum internalFormat,
+               GLenum format, GLenum type);
+    /// Stores the buffer's bytes with `internalFormat`: GL_SRGB8 or GL_SRGB8_ALPHA8 for a
+    /// colour image, so that GL decodes the sRGB bytes and sampling returns linear values.
+    /// Throws what `store(buffer)` throws, for the same buffers, with nothing changed.
+    void store(const TextureBuffer& buffer, GLenum internalFormat);
+    /// Stores the float buffer with `internalFormat`, such as GL_RGB16F or GL_RGBA16F for an
+    /// HDR image (half floats keep about three decimal digits up to 65504) or GL_RGBA32F.
+    /// Throws std::runtime_error "Cannot store texture.", with nothing changed, for an empty
+    /// buffer or a side beyond INT_MAX.
+    void store(const FloatTextureBuffer& buffer, GLenum internalFormat);
+
+    /// Stores the six square faces of a GL_TEXTURE_CUBE_MAP texture with `internalFormat`
+    /// (GL_SRGB8 for a sky painted in sRGB, for example) into a fresh name, in GL's order:
+    /// faces[0] +X, [1] −X, [2] +Y, [3] −Y, [4] +Z, [5] −Z. Each face is seen from the centre
+    /// with rows top first, as a file holds them (load it without flip): the first row of the
+    /// four side faces lies toward +Y, that of +Y toward −Z and that of −Y toward +Z; the
+    /// first column of +X lies toward +Z, of −X toward −Z, of ±Y and +Z toward −X, of −Z
+    /// toward +X. Generates the mipmap chain, clamps S, T and R to the edge, filters
+    /// GL_LINEAR, and turns GL_TEXTURE_CUBE_MAP_SEAMLESS on for the whole context (core GL
+    /// has no switch per texture), so that filtering crosses the edges between faces.
+    /// Leaves the texture bound on the active unit.
+    ///
+    /// Throws std::logic_error when this texture's target is not GL_TEXTURE_CUBE_MAP, and
+    /// std::invalid_argument naming the face when one is empty, not square, of another size
+    /// or format than face 0, or holds fewer bytes than its size and format call for;
+    /// nothing is changed then.
+    void storeCube(const std::array<TextureBuffer, 6>& faces, GLenum internalFormat);
+    /// The same for float faces, such as an HDR sky stored as GL_RGB16F.
+    void storeCube(const std::array<FloatTextureBuffer, 6>& faces, GLenum internalFormat);
+
     /// Textures compare by GL name alone.
     [[nodiscard]] bool operator==(const Texture& other) const { return id == other.id; }
     [[nodiscard]] std::strong_ordering operator<=>(const Texture& other) const {
@@ -88,6 +125,9 @@ private:
     void release() noexcept;
     /// Binds the texture on the active unit and reads a parameter of its level 0.
     [[nodiscard]] GLint levelParameter(GLenum name) const;
+    /// Replaces the name and uploads the six faces of `size`, then sets the cube's defaults.
+    void storeFaces(GLsizei size, const std::array<const void*, 6>& faces, GLenum internalFormat,
+                    GLenum format, GLenum type);
 
     GLuint id = 0;
     GLenum target;

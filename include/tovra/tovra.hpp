@@ -7,6 +7,7 @@
 #include <tovra/DynamicBuffer.hpp>
 #include <tovra/EditMode.hpp>
 #include <tovra/ElementBuffer.hpp>
+#include <tovra/FloatTextureBuffer.hpp>
 #include <tovra/FrameBuffer.hpp>
 #include <tovra/Program.hpp>
 #include <tovra/Source.hpp>
@@ -18,6 +19,7 @@
 #include <tovra/VerticeBuffer.hpp>
 #include <tovra/View.hpp>
 #include <tovra/Walkaround.hpp>
+#include <tovra/framebuffer_error.hpp>
 #include <tovra/layout.hpp>
 #include <tovra/opengl_error.hpp>
 #include <tovra/shader_error.hpp>
