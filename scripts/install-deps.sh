@@ -4,7 +4,7 @@
 #   scripts/install-deps.sh test    that, plus what the whole test suite needs
 set -eu
 
-demo="g++ make cmake pkg-config libgl-dev libglfw3-dev libglew-dev libglm-dev libstb-dev
+demo="g++ make cmake pkg-config libgl-dev libegl-dev libegl-mesa0 libglfw3-dev libglew-dev libglm-dev libstb-dev
       libx11-dev libgl1-mesa-dri xvfb xauth"
 test="$demo libgtest-dev libbenchmark-dev apitrace clang libclang-rt-14-dev llvm valgrind
       clang-format-14 clang-tidy-14"

@@ -9,6 +9,7 @@
 #include <tovra/ElementBuffer.hpp>
 #include <tovra/FloatTextureBuffer.hpp>
 #include <tovra/FrameBuffer.hpp>
+#include <tovra/HeadlessContext.hpp>
 #include <tovra/Program.hpp>
 #include <tovra/Source.hpp>
 #include <tovra/Target.hpp>

@@ -1,28 +1,22 @@
 #include "GLContext.hpp"
 
-#include <GLFW/glfw3.h>
+#include <exception>
+#include <memory>
 #include <sstream>
+
+#include <tovra/HeadlessContext.hpp>
 
 namespace tovra::test {
 
 bool makeContext(std::string& why) {
-    if (glfwInit() != GLFW_TRUE) {
-        why = "glfwInit failed (is DISPLAY set to a running X server?)";
+    // Kept for the whole process: the tests run on it one after the other. No window and no
+    // display server, so any number of test processes can run side by side.
+    static std::unique_ptr<HeadlessContext> context;
+    try {
+        context = std::make_unique<HeadlessContext>();
+    } catch (const std::exception& failure) {
+        why = failure.what();
         return false;
-    }
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow* window = glfwCreateWindow(64, 64, "tovra tests", nullptr, nullptr);
-    if (window == nullptr) {
-        why = "glfwCreateWindow failed (does the X server offer GLX?)";
-        return false;
-    }
-    glfwMakeContextCurrent(window);
-    if (const GLenum status = glewInit(); status != GLEW_OK) {
-        why = "glewInit failed with status " + std::to_string(status);
-        return false;
-    }
-    // Some drivers leave an error behind from loading; start the suite with a clean queue.
-    while (glGetError() != GL_NO_ERROR) {
     }
     return true;
 }

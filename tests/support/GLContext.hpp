@@ -7,7 +7,7 @@
 
 namespace tovra::test {
 
-/// Creates the process's hidden GLFW window, makes its context current and loads GLEW.
+/// Creates the process's headless GL context (EGL, no display server), current from then on.
 /// Returns false with the reason in `why` when any step fails.
 bool makeContext(std::string& why);
 
