@@ -119,5 +119,6 @@ void registerDraws();
 void registerBuffers();
 void registerImage();
 void registerCameras();
+void registerTargets();
 
 } // namespace tovra::bench

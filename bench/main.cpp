@@ -289,6 +289,7 @@ int main(int argc, char** argv) {
         registerBuffers();
         registerImage();
         registerCameras();
+        registerTargets();
 
         PairReporter reporter(reporterFor(format));
         benchmark::RunSpecifiedBenchmarks(&reporter);

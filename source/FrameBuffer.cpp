@@ -282,10 +282,13 @@ void FrameBuffer::blitOnto(GLuint draw, GLuint drawWidth, GLuint drawHeight, GLb
     const GLint read = boundFramebuffer(GL_READ_FRAMEBUFFER_BINDING);
     const GLint drawn = boundFramebuffer(GL_DRAW_FRAMEBUFFER_BINDING);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
-    if (draw == 0 && glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    const GLenum status = draw == 0 ? glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER)
+                                    : static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawn));
         throw error::framebuffer_error("FrameBuffer::blitToDefaultFrameBuffer: the context has "
-                                       "no window framebuffer (GL_FRAMEBUFFER_UNDEFINED)");
+                                       "no window framebuffer (" +
+                                       detail::enumName(status) + ")");
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, id);
     glBlitFramebuffer(0, 0, side(frameWidth), side(frameHeight), 0, 0, side(drawWidth),
