@@ -42,7 +42,10 @@ constexpr int shadowSize = 2048;
 constexpr int skySize = 64;
 constexpr float exposure = 1.0f;
 
-const glm::vec3 sunDirection = glm::normalize(glm::vec3{0.5f, 0.6f, 0.35f});
+/// The direction toward the sun, a unit vector.
+glm::vec3 towardSun() {
+    return glm::normalize(glm::vec3{0.5f, 0.6f, 0.35f});
+}
 // Linear light: the sun is about eight times as bright as the sky's light on a face turned up.
 constexpr glm::vec3 sunLight{2.6f, 2.4f, 2.1f};
 constexpr glm::vec3 skyLight{0.25f, 0.32f, 0.45f};
@@ -61,8 +64,8 @@ struct Box {
     bool turns;
 };
 
-const std::array<Box, 5> boxes{{
-    {{0.0f, -0.55f, 0.0f}, {12.0f, 0.1f, 12.0f}, {0.45f, 0.42f, 0.38f}, false},
+constexpr std::array<Box, 5> boxes{{
+    {{0.0f, -0.55f, 0.0f}, {60.0f, 0.1f, 60.0f}, {0.45f, 0.42f, 0.38f}, false},
     {{0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, {0.8f, 0.15f, 0.1f}, true},
     {{-1.8f, 0.25f, -1.0f}, {0.8f, 1.5f, 0.8f}, {0.1f, 0.4f, 0.8f}, false},
     {{1.6f, -0.2f, -1.4f}, {0.6f, 0.6f, 0.6f}, {0.9f, 0.75f, 0.2f}, false},
@@ -103,12 +106,12 @@ glm::vec3 skyIn(const glm::vec3& direction) {
     const glm::vec3 d = glm::normalize(direction);
     const float up = std::max(d.y, 0.0f);
     glm::vec3 light =
-        glm::mix(glm::vec3{1.1f, 1.05f, 1.0f}, glm::vec3{0.15f, 0.3f, 0.8f}, std::pow(up, 0.5f));
+        glm::mix(glm::vec3{1.2f, 1.15f, 1.1f}, glm::vec3{0.04f, 0.12f, 0.55f}, std::pow(up, 0.4f));
     if (d.y < 0.0f)
         light = glm::mix(light, glm::vec3{0.12f, 0.11f, 0.1f}, std::min(-d.y * 8.0f, 1.0f));
-    const float towardSun = std::max(glm::dot(d, sunDirection), 0.0f);
-    light += glm::vec3{40.0f, 36.0f, 30.0f} * std::pow(towardSun, 800.0f) +
-             glm::vec3{0.6f, 0.5f, 0.3f} * std::pow(towardSun, 8.0f);
+    const float sun = std::max(glm::dot(d, towardSun()), 0.0f);
+    light += glm::vec3{40.0f, 36.0f, 30.0f} * std::pow(sun, 800.0f) +
+             glm::vec3{0.6f, 0.5f, 0.3f} * std::pow(sun, 8.0f);
     return light;
 }
 
@@ -256,11 +259,11 @@ int run(const Options& options, GLFWwindow* window) {
     tovra::Program toneProgram;
     build(toneProgram, "tonemap");
 
-    tovra::Target camera({4.2f, 2.6f, 5.0f}, {0.0f, 0.1f, 0.0f}, 45.0, 0.1, 100.0);
+    tovra::Target camera({4.6f, 1.8f, 5.4f}, {0.0f, 0.5f, 0.0f}, 45.0, 0.1, 100.0);
     camera.setRatio(static_cast<double>(size.width) / size.height);
     const glm::mat4 light =
         glm::ortho(-7.0f, 7.0f, -7.0f, 7.0f, 0.5f, 30.0f) *
-        glm::lookAt(sunDirection * 12.0f, glm::vec3{0.0f}, glm::vec3{0.0f, 1.0f, 0.0f});
+        glm::lookAt(towardSun() * 12.0f, glm::vec3{0.0f}, glm::vec3{0.0f, 1.0f, 0.0f});
 
     const auto modelOf = [](const Box& placed, unsigned long frame) {
         glm::mat4 model = glm::translate(glm::mat4{1.0f}, placed.position);
@@ -312,7 +315,7 @@ int run(const Options& options, GLFWwindow* window) {
         sceneProgram.setUniform("uView", camera.view());
         sceneProgram.setUniform("uProjection", camera.projection());
         sceneProgram.setUniform("uLight", light);
-        sceneProgram.setUniform("uSunDirection", sunDirection);
+        sceneProgram.setUniform("uSunDirection", towardSun());
         sceneProgram.setUniform("uSunLight", sunLight);
         sceneProgram.setUniform("uSkyLight", skyLight);
         sceneProgram.setUniform("uShadow", 1);

@@ -22,8 +22,10 @@ namespace tovra {
 /// nothing and is not usable.
 ///
 /// The Settings constructor makes the other kinds of target: a sized colour format
-/// (8-bit, sRGB, half or full float), multisampled storage, depth in a texture. Such a
-/// target can be blitted (resolved) into another, resized and read back as floats.
+/// (8-bit, sRGB, half or full float), multisampled storage, depth in a texture. A multisampled
+/// target holds no colour texture at all (its colour is a renderbuffer), so an accessor of
+/// the colour texture must refuse it. Every target, of either constructor, can be blitted
+/// (resolved) into another, resized in place and read back as floats.
 class FrameBuffer : public Buffer {
 public:
     /// What a frame buffer made by the Settings constructor holds. Every field has the value
@@ -66,7 +68,7 @@ public:
     /// objects deleted again, the previous framebuffer bound). Each message names the
     /// setting and its value.
     FrameBuffer(GLuint width, GLuint height, const Settings& settings);
-    /// Deletes the renderbuffer, the framebuffer, then the colour texture.
+    /// Deletes the renderbuffers, the framebuffer, then the textures.
     virtual ~FrameBuffer();
 
     FrameBuffer(const FrameBuffer&) = delete;

@@ -70,17 +70,18 @@ TEST(ExampleTargets, HeadlessPictureShowsShadowsAndSky) {
 
     // Lit floor in front, and the floor in the shadows beside the yellow, red and green
     // boxes: the shadows hold only the sky's bluish light, well below the lit floor's.
-    const auto lit = picture.at(300, 450);
-    for (const auto& [x, y] : {std::array{620, 300}, std::array{410, 300}, std::array{452, 393}}) {
+    const auto lit = picture.at(300, 470);
+    for (const auto& [x, y] : {std::array{620, 343}, std::array{412, 342}, std::array{449, 408}}) {
         SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
         const auto shadow = picture.at(x, y);
         EXPECT_LT(shadow[0] + shadow[1] + shadow[2], (lit[0] + lit[1] + lit[2]) * 7 / 10);
         EXPECT_GT(shadow[2], shadow[0]);
     }
-    // The red box is red; the sky at the top is brighter than the ground beyond the floor.
-    const auto red = picture.at(480, 280);
+    // The red box is red; the sky at the top is blue.
+    const auto red = picture.at(480, 320);
     EXPECT_GT(red[0], red[1] + 50);
-    EXPECT_GT(picture.at(480, 5)[1], picture.at(480, 120)[1] + 50);
+    const auto sky = picture.at(480, 5);
+    EXPECT_GT(sky[2], sky[0] + 8);
     // Tone-mapped and sRGB-encoded: light on the lit floor is far from black and not clipped.
     for (const int channel : lit) {
         EXPECT_GT(channel, 120);

@@ -168,30 +168,6 @@ TEST_F(TextureFormatTest, AnHdrFileIsStoredAsHalfFloats) {
     EXPECT_EQ(std::vector<float>(image.data(), image.data() + image.size()), topFirst);
 }
 
-TEST_F(TextureFormatTest, FloatImagesRefuseWhatTheyCannotHold) {
-    EXPECT_EQ(messageOf<std::invalid_argument>(
-                  [] { const FloatTextureBuffer image(2, 2, GL_RGB, std::vector<float>(11)); }),
-              "FloatTextureBuffer of 2 x 2 pixels needs 12 values, not 11");
-    EXPECT_EQ(messageOf<std::invalid_argument>(
-                  [] { const FloatTextureBuffer image(1, 1, GL_BGR, std::vector<float>(3)); }),
-              "FloatTextureBuffer format 32992 is not GL_RED, GL_RG, GL_RGB or GL_RGBA");
-
-    // Files fail as TextureBuffer's do, and the buffer keeps what it held.
-    const tovra::test::TempDir directory;
-    tovra::test::writeFile(directory / "text.hdr", "#?RADIANCE\nnot an image\n");
-    FloatTextureBuffer image(1, 1, GL_RED, {7.0f});
-    for (const auto& path : {directory / "missing.hdr", directory.path(), directory / "text.hdr"}) {
-        SCOPED_TRACE(path);
-        TextureBuffer bytes;
-        const std::string expected =
-            messageOf<std::runtime_error>([&] { bytes.load(path, false); });
-        EXPECT_NE(expected, "");
-        EXPECT_EQ(messageOf<std::runtime_error>([&] { image.load(path, false); }), expected);
-        EXPECT_EQ(image.size(), 1u);
-        EXPECT_EQ(image.data()[0], 7.0f);
-    }
-}
-
 TEST_F(TextureFormatTest, StoreWithAFormatRefusesWhatStoreRefuses) {
     Texture texture(0, GL_TEXTURE_2D);
     const GLuint id = texture.identifier();

@@ -15,7 +15,9 @@ out vec4 fragment;
 // The share of a 3 x 3 neighbourhood of the shadow map that sees this point.
 float sunlit(vec3 normal) {
     vec3 projected = lightPosition.xyz / lightPosition.w * 0.5 + 0.5;
-    if (projected.z > 1.0)
+    // Outside the map the sun's view saw nothing that could cast a shadow.
+    if (projected.z > 1.0 || any(lessThan(projected.xy, vec2(0.0))) ||
+        any(greaterThan(projected.xy, vec2(1.0))))
         return 1.0;
     float bias = max(0.004 * (1.0 - dot(normal, uSunDirection)), 0.001);
     vec2 texel = 1.0 / vec2(textureSize(uShadow, 0));
