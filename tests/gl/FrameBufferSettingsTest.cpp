@@ -259,6 +259,19 @@ TEST_P(FrameBufferMade, ResizeKeepsTheSettingsAndTheNames) {
     const Attachment depth = attachment(frameBuffer.identifier(), depthPoint(settings));
     const Storage colourBefore = storageOf(colour);
     const Storage depthBefore = storageOf(depth);
+    // Labels belong to the names, which the resize keeps.
+    const auto identifierOf = [](const Attachment& attached) {
+        return attached.type == GL_TEXTURE ? GL_TEXTURE : GL_RENDERBUFFER;
+    };
+    glObjectLabel(identifierOf(colour), colour.name, -1, "colour");
+    glObjectLabel(identifierOf(depth), depth.name, -1, "depth");
+    const auto labelOf = [&](const Attachment& attached) {
+        std::string label(16, '\0');
+        GLsizei length = 0;
+        glGetObjectLabel(identifierOf(attached), attached.name, static_cast<GLsizei>(label.size()),
+                         &length, label.data());
+        return label.substr(0, static_cast<std::size_t>(length));
+    };
 
     // Bindings elsewhere, to see that the resize leaves them alone.
     FrameBuffer::BindDefaultFrameBuffer();
@@ -279,6 +292,8 @@ TEST_P(FrameBufferMade, ResizeKeepsTheSettingsAndTheNames) {
     const Attachment depthAfter = attachment(frameBuffer.identifier(), depthPoint(settings));
     EXPECT_EQ(colourAfter.name, colour.name);
     EXPECT_EQ(depthAfter.name, depth.name);
+    EXPECT_EQ(labelOf(colourAfter), "colour");
+    EXPECT_EQ(labelOf(depthAfter), "depth");
     EXPECT_EQ(storageOf(colourAfter), (Storage{colourBefore.format, 20, 12, colourBefore.samples}));
     EXPECT_EQ(storageOf(depthAfter), (Storage{depthBefore.format, 20, 12, depthBefore.samples}));
     EXPECT_TRUE(frameBuffer.usable());
