@@ -308,7 +308,15 @@ std::vector<float> FrameBuffer::readPixels(GLenum format, std::size_t components
                                "single-sampled one first");
     std::vector<float> values(std::size_t{frameWidth} * frameHeight * components);
     const detail::ReadScope scope(id);
+    // The read buffer belongs to the framebuffer object: set for a colour read, then put back.
+    GLint readBuffer = GL_COLOR_ATTACHMENT0;
+    if (format != GL_DEPTH_COMPONENT)
+        glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+    if (readBuffer != GL_COLOR_ATTACHMENT0)
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
     glReadPixels(0, 0, side(frameWidth), side(frameHeight), format, GL_FLOAT, values.data());
+    if (readBuffer != GL_COLOR_ATTACHMENT0)
+        glReadBuffer(static_cast<GLenum>(readBuffer));
     return values;
 }
 

@@ -131,10 +131,11 @@ public:
 
     /// The colour as RGBA floats, width × height × 4 of them, bottom row first: the stored
     /// values of a float target (outside [0, 1] too), normalised values of the others.
-    /// Reads with glReadPixels from GL_COLOR_ATTACHMENT0; the read framebuffer binding and
-    /// the pack state (alignment, row length, skips, pixel-pack buffer) are left as they
-    /// were. Costs a wait for the GPU and the copy. Throws std::logic_error for a
-    /// multisampled target (blit it into a single-sampled one first) or a moved-from one.
+    /// Reads with glReadPixels from GL_COLOR_ATTACHMENT0; the read framebuffer binding, the
+    /// frame buffer's read buffer and the pack state (alignment, row length, skips,
+    /// pixel-pack buffer) are left as they were. Costs a wait for the GPU and the copy. Throws
+    /// std::logic_error for a multisampled target (blit it into a single-sampled one first) or a
+    /// moved-from one.
     [[nodiscard]] std::vector<float> readFloats() const;
     /// The depth in [0, 1], width × height floats, bottom row first; otherwise as
     /// `readFloats`.

@@ -751,6 +751,8 @@ TEST_F(FrameBufferSettingsTest, ReadsLeaveThePackStateAsItWas) {
     glPixelStorei(GL_PACK_ROW_LENGTH, 7);
     glPixelStorei(GL_PACK_SKIP_ROWS, 1);
     glPixelStorei(GL_PACK_SKIP_PIXELS, 2);
+    // The frame buffer's own read buffer, set elsewhere to none.
+    glReadBuffer(GL_NONE);
     FrameBuffer::BindDefaultFrameBuffer();
 
     std::vector<float> expected;
@@ -768,6 +770,9 @@ TEST_F(FrameBufferSettingsTest, ReadsLeaveThePackStateAsItWas) {
     EXPECT_EQ(glInteger(GL_PACK_SKIP_ROWS), 1);
     EXPECT_EQ(glInteger(GL_PACK_SKIP_PIXELS), 2);
     EXPECT_EQ(glInteger(GL_READ_FRAMEBUFFER_BINDING), 0);
+    frameBuffer.bind();
+    EXPECT_EQ(glInteger(GL_READ_BUFFER), GL_NONE);
+    FrameBuffer::BindDefaultFrameBuffer();
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glDeleteBuffers(1, &pack);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
