@@ -376,7 +376,11 @@ int main(int argc, char** argv) {
         return 2;
     try {
         if (options->headless) {
-            const tovra::HeadlessContext context(3, 3);
+            // Kept to the end of the process: ending its EGL display would let the driver
+            // unload before exit, and a leak checker would then report the driver's own
+            // allocations from an unknown module.
+            static const auto* const context = new tovra::HeadlessContext(3, 3);
+            static_cast<void>(context);
             return run(*options, nullptr);
         }
         if (glfwInit() != GLFW_TRUE) {
@@ -390,7 +394,6 @@ int main(int argc, char** argv) {
             glfwCreateWindow(startWidth, startHeight, "Render targets", nullptr, nullptr);
         if (window == nullptr) {
             std::cerr << "Cannot create the window." << std::endl;
-            glfwTerminate();
             return 1;
         }
         glfwMakeContextCurrent(window);
@@ -401,8 +404,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         const int status = run(*options, window);
+        // GLFW is not terminated: that would unload the driver before exit, as above.
         glfwDestroyWindow(window);
-        glfwTerminate();
         return status;
     } catch (const std::exception& error) {
         std::cerr << error.what() << std::endl;

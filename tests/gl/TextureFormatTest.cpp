@@ -171,9 +171,10 @@ TEST_F(TextureFormatTest, AnHdrFileIsStoredAsHalfFloats) {
 TEST_F(TextureFormatTest, StoreWithAFormatRefusesWhatStoreRefuses) {
     Texture texture(0, GL_TEXTURE_2D);
     const GLuint id = texture.identifier();
-    const std::vector<std::uint8_t> three(3, 1);
-    for (const TextureBuffer& image : {TextureBuffer(), TextureBuffer(2, 2, three.data(), GL_RGBA),
-                                       TextureBuffer(1, 1, three.data(), GL_BGRA)}) {
+    // The constructor copies one byte per pixel: 4 of the 16 bytes a 2 x 2 RGBA image needs.
+    const std::vector<std::uint8_t> four(4, 1);
+    for (const TextureBuffer& image : {TextureBuffer(), TextureBuffer(2, 2, four.data(), GL_RGBA),
+                                       TextureBuffer(1, 1, four.data(), GL_BGRA)}) {
         EXPECT_EQ(messageOf<std::runtime_error>([&] { texture.store(image, GL_SRGB8_ALPHA8); }),
                   "Cannot store texture.");
         EXPECT_EQ(texture.identifier(), id);
