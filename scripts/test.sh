@@ -10,5 +10,7 @@ cmake -S . -B build -DTOVRA_BUILD_TESTS=ON
 cmake --build build -j"$(nproc)"
 env -u DISPLAY -u WAYLAND_DISPLAY \
     ctest --test-dir build --output-on-failure -j"$(nproc)" -LE e2e "$@"
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+# -noreset: the window tests run one after the other; the server need not reset each time the
+# last client leaves between two of them.
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
     ctest --test-dir build --output-on-failure -L e2e "$@"

@@ -13,13 +13,17 @@
 int main(int argc, char** argv) {
     try {
         using Profile = tovra::HeadlessContext::Profile;
-        const tovra::HeadlessContext context =
+        // Kept to the end of the process, as a program's only context usually is: released
+        // at exit, the driver's last allocations would be reported as leaks by the sanitizer
+        // build once it has unloaded.
+        static const auto* const made = new tovra::HeadlessContext(
             argc < 3 ? tovra::HeadlessContext()
                      : tovra::HeadlessContext(std::atoi(argv[1]), std::atoi(argv[2]),
                                               argc > 3 && std::string(argv[3]) == "compatibility"
                                                   ? Profile::COMPATIBILITY
                                                   : Profile::CORE,
-                                              argc > 4 && std::string(argv[4]) == "debug");
+                                              argc > 4 && std::string(argv[4]) == "debug"));
+        const tovra::HeadlessContext& context = *made;
         std::cout << context.platform() << '\n'
                   << context.renderer() << '\n'
                   << context.version() << std::endl;

@@ -1,7 +1,6 @@
 #include "GLContext.hpp"
 
 #include <exception>
-#include <memory>
 #include <sstream>
 
 #include <tovra/HeadlessContext.hpp>
@@ -9,11 +8,13 @@
 namespace tovra::test {
 
 bool makeContext(std::string& why) {
-    // Kept for the whole process: the tests run on it one after the other. No window and no
-    // display server, so any number of test processes can run side by side.
-    static std::unique_ptr<HeadlessContext> context;
+    // Kept for the whole process and never released: the tests run on it one after the other.
+    // No window and no display server, so any number of test processes can run side by side.
+    // Terminating the display at exit would let the driver unload and its allocations be
+    // reported as leaks from an unknown module.
     try {
-        context = std::make_unique<HeadlessContext>();
+        static const auto* const context = new HeadlessContext();
+        static_cast<void>(context);
     } catch (const std::exception& failure) {
         why = failure.what();
         return false;
