@@ -18,9 +18,9 @@
 #include <tovra/FrameBuffer.hpp>
 #include <tovra/framebuffer_error.hpp>
 
-#include "DrawGL.hpp"
 #include "GLContext.hpp"
 #include "ImagesGL.hpp"
+#include "ScreenTriangle.hpp"
 #include "Throws.hpp"
 
 namespace {

@@ -14,10 +14,10 @@
 #include <tovra/Texture.hpp>
 #include <tovra/TextureBuffer.hpp>
 
-#include "DrawGL.hpp"
 #include "Files.hpp"
 #include "GLContext.hpp"
 #include "ImagesGL.hpp"
+#include "ScreenTriangle.hpp"
 #include "Throws.hpp"
 
 namespace {
