@@ -57,7 +57,9 @@ public:
     FrameBuffer(GLuint width, GLuint height);
     /// Builds a target as `settings` says. A single-sampled colour texture has one level,
     /// linear filtering and edges clamped. Leaves the frame buffer bound to GL_FRAMEBUFFER;
-    /// the texture, renderbuffer and pixel-unpack bindings are left as they were.
+    /// the texture, renderbuffer and pixel-unpack bindings are left as they were. Costs the
+    /// storage, width × height × samples (at least 1) × the bytes of a colour and a depth
+    /// pixel (4 to 16 and 4 to 8), a few limit queries and one completeness check.
     ///
     /// Every setting is checked before an object is made, so a refused one raises no GL
     /// error and leaves nothing allocated: std::invalid_argument for a side of 0, a colour or
