@@ -118,6 +118,7 @@ void registerFrame();
 void registerDraws();
 void registerBuffers();
 void registerImage();
+void registerRead();
 void registerCameras();
 void registerTargets();
 

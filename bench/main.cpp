@@ -288,6 +288,7 @@ int main(int argc, char** argv) {
         registerDraws();
         registerBuffers();
         registerImage();
+        registerRead();
         registerCameras();
         registerTargets();
 

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
+#include <cstddef>
 #include <cstdlib>
 #include <exception>
 #include <glm/gtc/matrix_transform.hpp>
@@ -28,9 +28,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
 
 #include <tovra/tovra.hpp>
 
@@ -151,34 +148,6 @@ void build(tovra::Program& program, const std::string& name) {
     program << vertex;
     program << fragment;
     program.link();
-}
-
-/// The name of a single-sampled target's colour texture, as GL reports it.
-GLuint colourTextureOf(const tovra::FrameBuffer& target) {
-    GLint previous = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.identifier());
-    GLint name = 0;
-    glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
-    return static_cast<GLuint>(name);
-}
-
-/// Writes the sRGB target's bytes as they are (already encoded) to a PNG, top row first.
-bool writePng(const tovra::FrameBuffer& target, const std::string& file) {
-    const auto width = static_cast<int>(target.width());
-    const auto height = static_cast<int>(target.height());
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-    GLint previous = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.identifier());
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
-    const std::size_t row = static_cast<std::size_t>(width) * 4;
-    return stbi_write_png(file.c_str(), width, height, 4,
-                          pixels.data() + (static_cast<std::size_t>(height) - 1) * row,
-                          -static_cast<int>(row)) != 0;
 }
 
 /// The window's framebuffer size, kept up to date by GLFW's callback.
@@ -341,8 +310,7 @@ int run(const Options& options, GLFWwindow* window) {
         toneProgram.use();
         toneProgram.setUniform("uHdr", 0);
         toneProgram.setUniform("uExposure", exposure);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, colourTextureOf(resolved));
+        resolved.texture().bind(0);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glDisable(GL_FRAMEBUFFER_SRGB);
 
@@ -357,10 +325,8 @@ int run(const Options& options, GLFWwindow* window) {
     }
     tovra::error::opengl_error::check(true, std::cerr);
     if (!options.png.empty()) {
-        if (!writePng(encoded, options.png)) {
-            std::cerr << "Cannot write " << options.png << std::endl;
-            return 1;
-        }
+        // The sRGB target's bytes as they are, already encoded; bottom row first, so flipped.
+        encoded.read().save(options.png, true);
         std::cout << "Wrote " << options.png << " (" << size.width << " x " << size.height << ")."
                   << std::endl;
     }

@@ -9,6 +9,7 @@
 #include <tovra/FrameBuffer.hpp>
 #include <tovra/framebuffer_error.hpp>
 
+#include "PixelPack.hpp"
 #include "RenderStorage.hpp"
 
 namespace tovra {
@@ -19,11 +20,11 @@ FrameBuffer::FrameBuffer(GLuint width, GLuint height)
     glGenFramebuffers(1, &id);
     glBindFramebuffer(GL_FRAMEBUFFER, id);
 
-    texture.store(static_cast<GLsizei>(width), static_cast<GLsizei>(height), nullptr, GL_RGB);
-    texture.setSmoothing(false);
-    texture.setWraping(Texture::Wraping::CLAMP_TO_EDGE, 3);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                           texture.identifier(), 0);
+    colour.store(static_cast<GLsizei>(width), static_cast<GLsizei>(height), nullptr, GL_RGB);
+    colour.setSmoothing(false);
+    colour.setWraping(Texture::Wraping::CLAMP_TO_EDGE, 3);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour.identifier(),
+                           0);
 
     glGenRenderbuffers(1, &renderBuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, renderBuffer);
@@ -34,7 +35,7 @@ FrameBuffer::FrameBuffer(GLuint width, GLuint height)
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     if (!usable()) {
-        // The destructor does not run for a failed construction; the texture member goes by
+        // The destructor does not run for a failed construction; the colour texture goes by
         // its own, the other two names are deleted here.
         release();
         throw std::runtime_error("Incomplete FrameBuffer.");
@@ -49,7 +50,7 @@ FrameBuffer::FrameBuffer(FrameBuffer&& other) noexcept
     : Buffer()
     , id(std::exchange(other.id, 0))
     , renderBuffer(std::exchange(other.renderBuffer, 0))
-    , texture(std::move(other.texture))
+    , colour(std::move(other.colour))
     , colourBuffer(std::exchange(other.colourBuffer, 0))
     , depthTextureObject(std::exchange(other.depthTextureObject, std::nullopt))
     , kind(other.kind)
@@ -61,7 +62,7 @@ FrameBuffer& FrameBuffer::operator=(FrameBuffer&& other) noexcept {
         release();
         id = std::exchange(other.id, 0);
         renderBuffer = std::exchange(other.renderBuffer, 0);
-        texture = std::move(other.texture);
+        colour = std::move(other.colour);
         colourBuffer = std::exchange(other.colourBuffer, 0);
         depthTextureObject = std::exchange(other.depthTextureObject, std::nullopt);
         kind = other.kind;
@@ -135,10 +136,10 @@ FrameBuffer::FrameBuffer(GLuint width, GLuint height, const Settings& settings)
 
         if (settings.samples > 0) {
             // A multisampled target has no colour texture: the name the member made goes.
-            const Texture unused = std::move(texture);
+            const Texture unused = std::move(colour);
             glGenRenderbuffers(1, &colourBuffer);
         } else {
-            glBindTexture(GL_TEXTURE_2D, texture.identifier());
+            glBindTexture(GL_TEXTURE_2D, colour.identifier());
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -164,7 +165,7 @@ FrameBuffer::FrameBuffer(GLuint width, GLuint height, const Settings& settings)
                                       colourBuffer);
         else
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                                   texture.identifier(), 0);
+                                   colour.identifier(), 0);
         const GLenum depthAttachment = detail::depthFormat(settings.depth)->attachment;
         if (depthTextureObject)
             glFramebufferTexture2D(GL_FRAMEBUFFER, depthAttachment, GL_TEXTURE_2D,
@@ -191,8 +192,8 @@ void FrameBuffer::specifyStorage() {
     if (colourBuffer != 0) {
         glBindRenderbuffer(GL_RENDERBUFFER, colourBuffer);
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, kind.samples, kind.colour, width, height);
-    } else if (texture.valid()) {
-        glBindTexture(GL_TEXTURE_2D, texture.identifier());
+    } else if (colour.valid()) {
+        glBindTexture(GL_TEXTURE_2D, colour.identifier());
         if (kind.colour == GL_RGB) {
             // The two-size constructor's texture: unsized, with a mipmap chain.
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE,
@@ -214,6 +215,13 @@ void FrameBuffer::specifyStorage() {
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, kind.samples, depth->internal, width,
                                          height);
     }
+}
+
+const Texture& FrameBuffer::texture() const {
+    if (kind.samples > 0)
+        throw std::logic_error("FrameBuffer::texture: a multisampled target has no colour "
+                               "texture; blitTo a single-sampled one and sample its texture");
+    return colour;
 }
 
 const Texture& FrameBuffer::depthTexture() const {
@@ -307,7 +315,8 @@ std::vector<float> FrameBuffer::readPixels(GLenum format, std::size_t components
                                ": a multisampled target cannot be read; blitTo a "
                                "single-sampled one first");
     std::vector<float> values(std::size_t{frameWidth} * frameHeight * components);
-    const detail::ReadScope scope(id);
+    const detail::FramebufferBinding binding(GL_READ_FRAMEBUFFER, GL_READ_FRAMEBUFFER_BINDING, id);
+    const detail::TightPacking packing;
     // The read buffer belongs to the framebuffer object: set for a colour read, then put back.
     GLint readBuffer = GL_COLOR_ATTACHMENT0;
     if (format != GL_DEPTH_COMPONENT)
@@ -326,6 +335,46 @@ std::vector<float> FrameBuffer::readFloats() const {
 
 std::vector<float> FrameBuffer::readDepth() const {
     return readPixels(GL_DEPTH_COMPONENT, 1, "readDepth");
+}
+
+TextureBuffer FrameBuffer::read() const {
+    if (id == 0)
+        throw std::runtime_error(
+            "Cannot read a FrameBuffer that holds no framebuffer (moved from).");
+    if (kind.samples > 0)
+        throw std::logic_error("FrameBuffer::read: a multisampled target cannot be read; "
+                               "blitTo a single-sampled one first");
+    GLint width = 0;
+    GLint height = 0;
+    {
+        const detail::TextureBinding binding(GL_TEXTURE_2D, GL_TEXTURE_BINDING_2D,
+                                             colour.identifier());
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    }
+    const detail::FramebufferBinding binding(GL_READ_FRAMEBUFFER, GL_READ_FRAMEBUFFER_BINDING, id);
+    // The read buffer belongs to the framebuffer object: set for the read, then put back.
+    const auto readBuffer = static_cast<GLenum>(detail::integer(GL_READ_BUFFER));
+    if (readBuffer != GL_COLOR_ATTACHMENT0)
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+    std::vector<std::uint8_t> bytes = detail::readRGBA(width, height);
+    if (readBuffer != GL_COLOR_ATTACHMENT0)
+        glReadBuffer(readBuffer);
+    return {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), GL_RGBA,
+            std::move(bytes)};
+}
+
+TextureBuffer FrameBuffer::ReadDefaultFrameBuffer(GLsizei width, GLsizei height) {
+    if (width <= 0 || height <= 0)
+        throw std::runtime_error("Cannot read a region of " + std::to_string(width) + " x " +
+                                 std::to_string(height) + " pixels of the default framebuffer.");
+    const detail::FramebufferBinding binding(GL_READ_FRAMEBUFFER, GL_READ_FRAMEBUFFER_BINDING, 0);
+    if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_UNDEFINED)
+        throw std::runtime_error(
+            "Cannot read the default framebuffer: the context has none (it has no window).");
+    std::vector<std::uint8_t> bytes = detail::readRGBA(width, height);
+    return {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), GL_RGBA,
+            std::move(bytes)};
 }
 
 } // namespace tovra

@@ -164,28 +164,4 @@ StorageBindings::~StorageBindings() {
         glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer));
 }
 
-ReadScope::ReadScope(GLuint framebuffer)
-    : readFramebuffer(integer(GL_READ_FRAMEBUFFER_BINDING))
-    , packBuffer(integer(GL_PIXEL_PACK_BUFFER_BINDING))
-    , alignment(integer(GL_PACK_ALIGNMENT))
-    , rowLength(integer(GL_PACK_ROW_LENGTH))
-    , skipRows(integer(GL_PACK_SKIP_ROWS))
-    , skipPixels(integer(GL_PACK_SKIP_PIXELS)) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-}
-
-ReadScope::~ReadScope() {
-    glPixelStorei(GL_PACK_SKIP_PIXELS, skipPixels);
-    glPixelStorei(GL_PACK_SKIP_ROWS, skipRows);
-    glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
-    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
-}
-
 } // namespace tovra::detail

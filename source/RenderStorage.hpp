@@ -1,7 +1,7 @@
 #pragma once
 
 // What a frame buffer's Settings mean in GL: the formats, the limits a target is checked
-// against before anything is made, and the state its reads and allocations set and put back.
+// against before anything is made, and the bindings its allocations set and put back.
 
 #include <GL/glew.h>
 
@@ -48,25 +48,6 @@ private:
     GLint texture = 0;
     GLint renderbuffer = 0;
     GLint unpackBuffer = 0;
-};
-
-/// Binds `framebuffer` for reading with the pack state of a tightly packed read into client
-/// memory (alignment 4, no row length, no skips, no pixel-pack buffer); puts everything back
-/// when it goes.
-class ReadScope {
-public:
-    explicit ReadScope(GLuint framebuffer);
-    ~ReadScope();
-    ReadScope(const ReadScope&) = delete;
-    ReadScope& operator=(const ReadScope&) = delete;
-
-private:
-    GLint readFramebuffer = 0;
-    GLint packBuffer = 0;
-    GLint alignment = 4;
-    GLint rowLength = 0;
-    GLint skipRows = 0;
-    GLint skipPixels = 0;
 };
 
 } // namespace tovra::detail

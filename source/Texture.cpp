@@ -3,13 +3,17 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <tovra/FloatTextureBuffer.hpp>
 #include <tovra/Texture.hpp>
 #include <tovra/TextureBuffer.hpp>
+
+#include "PixelPack.hpp"
 
 namespace tovra {
 
@@ -31,6 +35,37 @@ std::uint64_t bytesPerPixel(GLenum format) {
     default:
         return 0;
     }
+}
+
+/// The binding query of the targets whose levels `read` takes, each level one image of
+/// width × height; 0 for the others.
+GLenum bindingOf(GLenum target) {
+    switch (target) {
+    case GL_TEXTURE_1D:
+        return GL_TEXTURE_BINDING_1D;
+    case GL_TEXTURE_2D:
+        return GL_TEXTURE_BINDING_2D;
+    case GL_TEXTURE_RECTANGLE:
+        return GL_TEXTURE_BINDING_RECTANGLE;
+    case GL_TEXTURE_1D_ARRAY:
+        return GL_TEXTURE_BINDING_1D_ARRAY;
+    default:
+        return 0;
+    }
+}
+
+/// The levels GL allows for `target`: the rectangle has level 0 only, the others a level for
+/// each halving of the largest size GL takes.
+GLint levelsOf(GLenum target) {
+    if (target == GL_TEXTURE_RECTANGLE)
+        return 1;
+    GLint size = detail::integer(GL_MAX_TEXTURE_SIZE);
+    GLint levels = 1;
+    while (size > 1) {
+        size /= 2;
+        ++levels;
+    }
+    return levels;
 }
 
 } // namespace
@@ -257,6 +292,46 @@ void Texture::storeFaces(GLsizei size, const std::array<const void*, 6>& faces,
     setWraping(Wraping::CLAMP_TO_EDGE, 7);
     setSmoothing(true);
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+}
+
+TextureBuffer Texture::read(GLint level) const {
+    const std::string name = "texture " + std::to_string(id);
+    if (id == 0)
+        throw std::runtime_error("Cannot read " + name + ": it holds no GL name.");
+    const GLenum binding = bindingOf(target);
+    if (binding == 0) {
+        std::ostringstream hex;
+        hex << "0x" << std::hex << target;
+        throw std::runtime_error("Cannot read " + name + ": target " + hex.str() +
+                                 " is not one that holds one image per level.");
+    }
+    const std::string where = "Cannot read level " + std::to_string(level) + " of " + name;
+    // A level GL does not allow would raise GL_INVALID_VALUE in the queries below.
+    if (level < 0 || level >= levelsOf(target))
+        throw std::runtime_error(where + ": there is no image at that level.");
+
+    const detail::TextureBinding bound(target, binding, id);
+    const auto parameter = [this, level](GLenum parameter) {
+        GLint value = 0;
+        glGetTexLevelParameteriv(target, level, parameter, &value);
+        return value;
+    };
+    const GLint width = parameter(GL_TEXTURE_WIDTH);
+    const GLint height = parameter(GL_TEXTURE_HEIGHT);
+    if (width <= 0 || height <= 0)
+        throw std::runtime_error(where + ": there is no image at that level.");
+    // GL refuses to convert depth or stencil into colour (GL_INVALID_OPERATION).
+    if (parameter(GL_TEXTURE_DEPTH_SIZE) > 0 || parameter(GL_TEXTURE_STENCIL_SIZE) > 0)
+        throw std::runtime_error(where + ": it holds depth or stencil, not colour.");
+
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) *
+                                    static_cast<std::size_t>(height) * 4);
+    {
+        const detail::TightPacking packing;
+        glGetTexImage(target, level, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    }
+    return {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), GL_RGBA,
+            std::move(bytes)};
 }
 
 } // namespace tovra

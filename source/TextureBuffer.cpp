@@ -17,6 +17,7 @@
 #include <tovra/TextureBuffer.hpp>
 
 #include "FloatDecoding.hpp"
+#include "ImageFile.hpp"
 
 // The decoder is compiled here with internal linkage, so that its symbols and its settings
 // cannot clash with a copy that the application links itself.
@@ -627,6 +628,17 @@ void TextureBuffer::free() {
     imageHeight = 0;
     pixelFormat = GL_RED;
     std::vector<std::uint8_t>().swap(pixels);
+}
+
+TextureBuffer::TextureBuffer(std::uint32_t width, std::uint32_t height, GLenum format,
+                             std::vector<std::uint8_t> bytes)
+    : imageWidth(width)
+    , imageHeight(height)
+    , pixelFormat(format)
+    , pixels(std::move(bytes)) {}
+
+void TextureBuffer::save(const std::filesystem::path& path, bool flip) const {
+    detail::writeImageFile(*this, path, flip);
 }
 
 namespace detail {

@@ -8,6 +8,7 @@
 
 #include <tovra/Buffer.hpp>
 #include <tovra/Texture.hpp>
+#include <tovra/TextureBuffer.hpp>
 
 namespace tovra {
 
@@ -26,6 +27,13 @@ namespace tovra {
 /// target holds no colour texture at all (its colour is a renderbuffer), so an accessor of
 /// the colour texture must refuse it. Every target, of either constructor, can be blitted
 /// (resolved) into another, resized in place and read back as floats.
+///
+/// What was drawn comes back with `read()`, and `texture()` samples it in a later pass:
+///
+///     tovra::FrameBuffer target(1200, 720);
+///     target.bind();
+///     // ... draw ...
+///     target.read().save("picture.png", true);
 class FrameBuffer : public Buffer {
 public:
     /// What a frame buffer made by the Settings constructor holds. Every field has the value
@@ -143,6 +151,33 @@ public:
     /// `readFloats`.
     [[nodiscard]] std::vector<float> readDepth() const;
 
+    /// The colour attachment, e.g. to sample what was drawn here in a later pass with
+    /// `texture().bind(slot)`. Holds name 0 in a moved-from frame buffer. Throws
+    /// std::logic_error for a multisampled target, whose colour is a renderbuffer: resolve it
+    /// with `blitTo` into a single-sampled target and sample that one's texture.
+    [[nodiscard]] const Texture& texture() const;
+
+    /// The colour attachment's pixels: width × height GL_RGBA bytes (alpha 255, the
+    /// attachment being GL_RGB), bottom row first as GL keeps them, rows tightly packed; so
+    /// `save(path, true)` writes the picture upright. One `glReadPixels`, which waits for the
+    /// drawing queued before it. Whatever it binds (GL_READ_FRAMEBUFFER, the texture on the
+    /// active unit for the size query, the read buffer, GL_PIXEL_PACK_BUFFER) and the pack
+    /// state (GL_PACK_ALIGNMENT and the rest) are left as they were found. Throws
+    /// std::runtime_error "Cannot read a FrameBuffer that holds no framebuffer (moved from)."
+    /// on a moved-from frame buffer, without a GL call, and std::logic_error for a
+    /// multisampled target, as `readFloats` does.
+    [[nodiscard]] TextureBuffer read() const;
+
+    /// A screenshot: the lower left width × height pixels of the window's framebuffer (its
+    /// read buffer, GL_BACK for a double-buffered window unless `glReadBuffer` chose another:
+    /// read after drawing and before the swap), as GL_RGBA bytes, bottom row first, rows
+    /// tightly packed. Pixels outside the window are undefined. Leaves the bindings and the
+    /// pack state as `read()` does. Throws std::runtime_error "Cannot read a region of W x H
+    /// pixels of the default framebuffer." for a side of 0 or less, without a GL call, and
+    /// "Cannot read the default framebuffer: the context has none (it has no window)." when
+    /// GL reports it undefined (a context made without a surface, e.g. `HeadlessContext`).
+    [[nodiscard]] static TextureBuffer ReadDefaultFrameBuffer(GLsizei width, GLsizei height);
+
 private:
     void release() noexcept;
     /// Gives every attachment storage of the current size, binding each on its own target.
@@ -156,7 +191,8 @@ private:
 
     GLuint id = 0;
     GLuint renderBuffer = 0;
-    Texture texture{0, GL_TEXTURE_2D};
+    // Named `colour`: `texture()` is the accessor.
+    Texture colour{0, GL_TEXTURE_2D};
     // The colour of a multisampled target (its colour texture then holds no name).
     GLuint colourBuffer = 0;
     // Set for a target with `depthTexture`; its renderbuffer then holds no name.

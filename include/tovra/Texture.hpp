@@ -6,10 +6,11 @@
 #include <compare>
 #include <cstdint>
 
+#include <tovra/TextureBuffer.hpp>
+
 namespace tovra {
 
 class FloatTextureBuffer;
-class TextureBuffer;
 
 /// Owns one GL texture object, the target it binds to and the texture unit (its slot) it is
 /// bound on.
@@ -114,6 +115,21 @@ public:
     void storeCube(const std::array<TextureBuffer, 6>& faces, GLenum internalFormat);
     /// The same for float faces, such as an HDR sky stored as GL_RGB16F.
     void storeCube(const std::array<FloatTextureBuffer, 6>& faces, GLenum internalFormat);
+
+    /// The pixels of `level` as GL_RGBA bytes, converted by GL (a GL_RGB texture reads alpha
+    /// 255, a GL_RED one green and blue 0 and alpha 255), bottom row first as GL keeps them,
+    /// rows tightly packed: what `store` took comes back, so `save(path, true)` of a texture
+    /// stored from `load(file, true)` writes the picture upright. For GL_TEXTURE_1D,
+    /// GL_TEXTURE_2D, GL_TEXTURE_RECTANGLE and GL_TEXTURE_1D_ARRAY (whose layers are the
+    /// rows). One `glGetTexImage`, after four queries of the level. The binding of the
+    /// target on the active unit, GL_PIXEL_PACK_BUFFER and the pack state (GL_PACK_ALIGNMENT
+    /// and the rest) are left as they were found. Throws std::runtime_error, with nothing
+    /// changed, "Cannot read texture N: it holds no GL name." for name 0, "Cannot read
+    /// texture N: target T is not one that holds one image per level." for another target (T
+    /// in hexadecimal), "Cannot read level L of texture N: there is no image at that level."
+    /// for a level below 0, beyond the levels GL allows, or without an image, and "Cannot
+    /// read level L of texture N: it holds depth or stencil, not colour.".
+    [[nodiscard]] TextureBuffer read(GLint level = 0) const;
 
     /// Textures compare by GL name alone.
     [[nodiscard]] bool operator==(const Texture& other) const { return id == other.id; }

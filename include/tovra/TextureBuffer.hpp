@@ -25,6 +25,11 @@ public:
     /// format; the product is taken in 32 bits) and records the size and format as given.
     TextureBuffer(std::uint32_t width, std::uint32_t height, const std::uint8_t* data,
                   GLenum format);
+    /// Takes `bytes` as they are, without a copy, and records the size and format as given;
+    /// nothing checks the byte count against them (`save` and `Texture::store` do). What the
+    /// read operations of `FrameBuffer` and `Texture` return is made this way.
+    TextureBuffer(std::uint32_t width, std::uint32_t height, GLenum format,
+                  std::vector<std::uint8_t> bytes);
 
     TextureBuffer(const TextureBuffer&) = default;
     TextureBuffer& operator=(const TextureBuffer&) = default;
@@ -68,6 +73,25 @@ public:
 
     /// Back to width 0, height 0, format GL_RED, no bytes.
     void free();
+
+    /// Writes the image to a file of the kind its extension names, in any case: .png, .bmp,
+    /// .tga, .jpg or .jpeg (quality 95), with the buffer's 1 to 4 channels (GL_RED, GL_RG,
+    /// GL_RGB, GL_RGBA). With `flip` the buffer's first row is the bottom row (GL's order, as
+    /// `load(path, true)` gives), so the file shows the picture upright; without it the first
+    /// row is the top. BMP keeps 3 channels, or 4 (grey is written as RGB, grey and alpha
+    /// loses its alpha), JPEG 3 (no alpha); PNG and TGA keep what the buffer holds.
+    ///
+    /// The file is written beside the path under a temporary name, then renamed onto it: a
+    /// failed save leaves no file behind and whatever was at the path unchanged; a symbolic
+    /// link at the path is replaced, not followed. Throws std::runtime_error "Cannot save
+    /// file \"path\": <why>." (path as the caller wrote it) for an unknown or missing
+    /// extension, an empty buffer, a format of another kind, a byte count other than width ×
+    /// height × channels, a size the encoder cannot take (over 2^31 bytes, or a side over
+    /// 65535 for TGA and JPEG), a directory at the path, and a file that cannot be made,
+    /// written or renamed there (with the system's reason); docs/errors.md lists the texts.
+    /// Makes no GL call. Costs the encoding (zlib for PNG) and the writing; the encoder's
+    /// flip setting is a process-wide one of the library, so one save at a time.
+    void save(const std::filesystem::path& path, bool flip) const;
 
 private:
     [[nodiscard]] std::uint64_t indexOf(std::uint32_t x, std::uint32_t y) const;

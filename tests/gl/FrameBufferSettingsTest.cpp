@@ -233,6 +233,7 @@ TEST_P(FrameBufferMade, HoldsWhatTheSettingsSay) {
             }
         }
         if (!multisampled) {
+            EXPECT_EQ(frameBuffer.texture().identifier(), colour.name);
             EXPECT_EQ(texParameter(colour.name, GL_TEXTURE_MAX_LEVEL), 0);
             EXPECT_EQ(texParameter(colour.name, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
             EXPECT_EQ(texParameter(colour.name, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
@@ -787,6 +788,12 @@ TEST_F(FrameBufferSettingsTest, AMultisampledTargetIsNotReadDirectly) {
               "FrameBuffer::readFloats: a multisampled target cannot be read; blitTo a "
               "single-sampled one first");
     EXPECT_THROW(static_cast<void>(frameBuffer.readDepth()), std::logic_error);
+    EXPECT_THROW(static_cast<void>(frameBuffer.read()), std::logic_error);
+    // Its colour is a renderbuffer: there is no texture to sample.
+    EXPECT_EQ(messageOf<std::logic_error>([&] { static_cast<void>(frameBuffer.texture()); }),
+              "FrameBuffer::texture: a multisampled target has no colour texture; blitTo a "
+              "single-sampled one and sample its texture");
+    EXPECT_EQ(tovra::test::pendingGLErrors(), "");
 }
 
 TEST_F(FrameBufferSettingsTest, MovesHandOverEveryName) {
