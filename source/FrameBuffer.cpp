@@ -1,5 +1,6 @@
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -52,6 +53,8 @@ FrameBuffer::FrameBuffer(FrameBuffer&& other) noexcept
     , renderBuffer(std::exchange(other.renderBuffer, 0))
     , colour(std::move(other.colour))
     , colourBuffer(std::exchange(other.colourBuffer, 0))
+    , moreColours(std::exchange(other.moreColours, {}))
+    , moreColourBuffers(std::exchange(other.moreColourBuffers, {}))
     , depthTextureObject(std::exchange(other.depthTextureObject, std::nullopt))
     , kind(other.kind)
     , frameWidth(other.frameWidth)
@@ -64,6 +67,8 @@ FrameBuffer& FrameBuffer::operator=(FrameBuffer&& other) noexcept {
         renderBuffer = std::exchange(other.renderBuffer, 0);
         colour = std::move(other.colour);
         colourBuffer = std::exchange(other.colourBuffer, 0);
+        moreColours = std::exchange(other.moreColours, {});
+        moreColourBuffers = std::exchange(other.moreColourBuffers, {});
         depthTextureObject = std::exchange(other.depthTextureObject, std::nullopt);
         kind = other.kind;
         frameWidth = other.frameWidth;
@@ -79,6 +84,11 @@ void FrameBuffer::release() noexcept {
         glDeleteFramebuffers(1, &id);
     if (colourBuffer != 0)
         glDeleteRenderbuffers(1, &colourBuffer);
+    if (!moreColourBuffers.empty())
+        glDeleteRenderbuffers(static_cast<GLsizei>(moreColourBuffers.size()),
+                              moreColourBuffers.data());
+    moreColourBuffers.clear();
+    moreColours.clear();
     depthTextureObject.reset();
     renderBuffer = 0;
     id = 0;
@@ -121,6 +131,19 @@ GLsizei side(GLuint value) {
     return static_cast<GLsizei>(value);
 }
 
+/// The sampling state of a colour texture of the Settings constructor, set on the bound one.
+void colourParameters() {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+GLenum colourAttachment(GLsizei index) {
+    return static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + index);
+}
+
 } // namespace
 
 FrameBuffer::FrameBuffer(GLuint width, GLuint height, const Settings& settings)
@@ -140,11 +163,20 @@ FrameBuffer::FrameBuffer(GLuint width, GLuint height, const Settings& settings)
             glGenRenderbuffers(1, &colourBuffer);
         } else {
             glBindTexture(GL_TEXTURE_2D, colour.identifier());
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            colourParameters();
+        }
+        const auto more = static_cast<std::size_t>(settings.colourAttachments - 1);
+        if (settings.samples > 0) {
+            moreColourBuffers.resize(more);
+            if (more > 0)
+                glGenRenderbuffers(static_cast<GLsizei>(more), moreColourBuffers.data());
+        } else {
+            moreColours.reserve(more);
+            for (std::size_t i = 0; i < more; ++i) {
+                moreColours.emplace_back(0, GL_TEXTURE_2D);
+                glBindTexture(GL_TEXTURE_2D, moreColours.back().identifier());
+                colourParameters();
+            }
         }
         if (settings.depthTexture) {
             depthTextureObject.emplace(0, GL_TEXTURE_2D);
@@ -166,6 +198,18 @@ FrameBuffer::FrameBuffer(GLuint width, GLuint height, const Settings& settings)
         else
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                                    colour.identifier(), 0);
+        for (std::size_t i = 0; i < moreColourBuffers.size(); ++i)
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, colourAttachment(static_cast<GLsizei>(i + 1)),
+                                      GL_RENDERBUFFER, moreColourBuffers[i]);
+        for (std::size_t i = 0; i < moreColours.size(); ++i)
+            glFramebufferTexture2D(GL_FRAMEBUFFER, colourAttachment(static_cast<GLsizei>(i + 1)),
+                                   GL_TEXTURE_2D, moreColours[i].identifier(), 0);
+        if (settings.colourAttachments > 1) {
+            std::vector<GLenum> buffers(static_cast<std::size_t>(settings.colourAttachments));
+            for (std::size_t i = 0; i < buffers.size(); ++i)
+                buffers[i] = colourAttachment(static_cast<GLsizei>(i));
+            glDrawBuffers(settings.colourAttachments, buffers.data());
+        }
         const GLenum depthAttachment = detail::depthFormat(settings.depth)->attachment;
         if (depthTextureObject)
             glFramebufferTexture2D(GL_FRAMEBUFFER, depthAttachment, GL_TEXTURE_2D,
@@ -189,6 +233,16 @@ FrameBuffer::FrameBuffer(GLuint width, GLuint height, const Settings& settings)
 void FrameBuffer::specifyStorage() {
     const auto width = side(frameWidth);
     const auto height = side(frameHeight);
+    for (const GLuint buffer : moreColourBuffers) {
+        glBindRenderbuffer(GL_RENDERBUFFER, buffer);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, kind.samples, kind.colour, width, height);
+    }
+    for (const Texture& texture : moreColours) {
+        const auto* format = detail::colourFormat(kind.colour);
+        glBindTexture(GL_TEXTURE_2D, texture.identifier());
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format->internal), width, height, 0,
+                     format->pixelFormat, format->type, nullptr);
+    }
     if (colourBuffer != 0) {
         glBindRenderbuffer(GL_RENDERBUFFER, colourBuffer);
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, kind.samples, kind.colour, width, height);
@@ -218,10 +272,18 @@ void FrameBuffer::specifyStorage() {
 }
 
 const Texture& FrameBuffer::texture() const {
+    return texture(0);
+}
+
+const Texture& FrameBuffer::texture(GLsizei attachment) const {
     if (kind.samples > 0)
         throw std::logic_error("FrameBuffer::texture: a multisampled target has no colour "
                                "texture; blitTo a single-sampled one and sample its texture");
-    return colour;
+    if (attachment < 0 || attachment >= kind.colourAttachments)
+        throw std::out_of_range("FrameBuffer::texture: colour attachment " +
+                                std::to_string(attachment) + " of a target of " +
+                                std::to_string(kind.colourAttachments));
+    return attachment == 0 ? colour : moreColours[static_cast<std::size_t>(attachment - 1)];
 }
 
 const Texture& FrameBuffer::depthTexture() const {
@@ -258,16 +320,17 @@ void FrameBuffer::blitTo(FrameBuffer& target, GLbitfield mask, GLenum filter) co
                                     "equal depth formats, not " +
                                     detail::enumName(kind.depth) + " and " +
                                     detail::enumName(target.kind.depth));
-    blitOnto(target.id, target.frameWidth, target.frameHeight, mask, filter);
+    blitOnto(target.id, target.frameWidth, target.frameHeight, target.kind.colourAttachments, mask,
+             filter);
 }
 
 void FrameBuffer::blitToDefaultFrameBuffer(GLuint width, GLuint height, GLbitfield mask,
                                            GLenum filter) const {
-    blitOnto(0, width, height, mask, filter);
+    blitOnto(0, width, height, 1, mask, filter);
 }
 
-void FrameBuffer::blitOnto(GLuint draw, GLuint drawWidth, GLuint drawHeight, GLbitfield mask,
-                           GLenum filter) const {
+void FrameBuffer::blitOnto(GLuint draw, GLuint drawWidth, GLuint drawHeight,
+                           GLsizei drawAttachments, GLbitfield mask, GLenum filter) const {
     if (id == 0)
         throw std::logic_error("FrameBuffer::blitTo: the frame buffer was moved from");
     if ((mask & ~blitBits) != 0 || mask == 0)
@@ -299,14 +362,37 @@ void FrameBuffer::blitOnto(GLuint draw, GLuint drawWidth, GLuint drawHeight, GLb
                                        detail::enumName(status) + ")");
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, id);
-    glBlitFramebuffer(0, 0, side(frameWidth), side(frameHeight), 0, 0, side(drawWidth),
-                      side(drawHeight), mask, filter);
+    const GLsizei pairs = std::min(kind.colourAttachments, drawAttachments);
+    if (pairs > 1 && (mask & GL_COLOR_BUFFER_BIT) != 0) {
+        // Attachment i onto attachment i: each blit reads the read buffer and writes every
+        // draw buffer, so both are narrowed to one attachment per blit and put back after.
+        GLint readBuffer = GL_COLOR_ATTACHMENT0;
+        glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+        std::vector<GLenum> drawBuffers(static_cast<std::size_t>(drawAttachments));
+        for (std::size_t i = 0; i < drawBuffers.size(); ++i) {
+            GLint buffer = GL_NONE;
+            glGetIntegerv(static_cast<GLenum>(GL_DRAW_BUFFER0 + i), &buffer);
+            drawBuffers[i] = static_cast<GLenum>(buffer);
+        }
+        for (GLsizei i = 0; i < pairs; ++i) {
+            const GLenum attachment = colourAttachment(i);
+            glReadBuffer(attachment);
+            glDrawBuffers(1, &attachment);
+            glBlitFramebuffer(0, 0, side(frameWidth), side(frameHeight), 0, 0, side(drawWidth),
+                              side(drawHeight), i == 0 ? mask : GL_COLOR_BUFFER_BIT, filter);
+        }
+        glReadBuffer(static_cast<GLenum>(readBuffer));
+        glDrawBuffers(drawAttachments, drawBuffers.data());
+    } else {
+        glBlitFramebuffer(0, 0, side(frameWidth), side(frameHeight), 0, 0, side(drawWidth),
+                          side(drawHeight), mask, filter);
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawn));
 }
 
-std::vector<float> FrameBuffer::readPixels(GLenum format, std::size_t components,
-                                           const char* what) const {
+std::vector<float> FrameBuffer::readPixels(GLenum format, std::size_t components, const char* what,
+                                           GLsizei attachment) const {
     if (id == 0)
         throw std::logic_error(std::string("FrameBuffer::") + what +
                                ": the frame buffer was moved from");
@@ -314,27 +400,32 @@ std::vector<float> FrameBuffer::readPixels(GLenum format, std::size_t components
         throw std::logic_error(std::string("FrameBuffer::") + what +
                                ": a multisampled target cannot be read; blitTo a "
                                "single-sampled one first");
+    if (attachment < 0 || attachment >= kind.colourAttachments)
+        throw std::out_of_range(std::string("FrameBuffer::") + what + ": colour attachment " +
+                                std::to_string(attachment) + " of a target of " +
+                                std::to_string(kind.colourAttachments));
     std::vector<float> values(std::size_t{frameWidth} * frameHeight * components);
     const detail::FramebufferBinding binding(GL_READ_FRAMEBUFFER, GL_READ_FRAMEBUFFER_BINDING, id);
     const detail::TightPacking packing;
     // The read buffer belongs to the framebuffer object: set for a colour read, then put back.
-    GLint readBuffer = GL_COLOR_ATTACHMENT0;
+    const GLenum wanted = colourAttachment(attachment);
+    GLint readBuffer = static_cast<GLint>(wanted);
     if (format != GL_DEPTH_COMPONENT)
         glGetIntegerv(GL_READ_BUFFER, &readBuffer);
-    if (readBuffer != GL_COLOR_ATTACHMENT0)
-        glReadBuffer(GL_COLOR_ATTACHMENT0);
+    if (readBuffer != static_cast<GLint>(wanted))
+        glReadBuffer(wanted);
     glReadPixels(0, 0, side(frameWidth), side(frameHeight), format, GL_FLOAT, values.data());
-    if (readBuffer != GL_COLOR_ATTACHMENT0)
+    if (readBuffer != static_cast<GLint>(wanted))
         glReadBuffer(static_cast<GLenum>(readBuffer));
     return values;
 }
 
-std::vector<float> FrameBuffer::readFloats() const {
-    return readPixels(GL_RGBA, 4, "readFloats");
+std::vector<float> FrameBuffer::readFloats(GLsizei attachment) const {
+    return readPixels(GL_RGBA, 4, "readFloats", attachment);
 }
 
 std::vector<float> FrameBuffer::readDepth() const {
-    return readPixels(GL_DEPTH_COMPONENT, 1, "readDepth");
+    return readPixels(GL_DEPTH_COMPONENT, 1, "readDepth", 0);
 }
 
 TextureBuffer FrameBuffer::read() const {

@@ -128,6 +128,18 @@ void checkSettings(GLuint width, GLuint height, const FrameBuffer::Settings& set
         throw std::invalid_argument("FrameBuffer depth " + enumName(settings.depth) +
                                     " is not GL_DEPTH24_STENCIL8, GL_DEPTH32F_STENCIL8, "
                                     "GL_DEPTH_COMPONENT24 or GL_DEPTH_COMPONENT32F");
+    if (settings.colourAttachments < 1)
+        throw std::invalid_argument("FrameBuffer colourAttachments " +
+                                    std::to_string(settings.colourAttachments) +
+                                    " is not at least 1");
+    const GLint attachments =
+        std::min(integer(GL_MAX_COLOR_ATTACHMENTS), integer(GL_MAX_DRAW_BUFFERS));
+    if (settings.colourAttachments > attachments)
+        throw error::framebuffer_error("FrameBuffer colourAttachments " +
+                                       std::to_string(settings.colourAttachments) + " exceed the " +
+                                       std::to_string(attachments) +
+                                       " of this driver (GL_MAX_COLOR_ATTACHMENTS and "
+                                       "GL_MAX_DRAW_BUFFERS)");
     if (settings.samples < 0)
         throw std::invalid_argument("FrameBuffer samples " + std::to_string(settings.samples) +
                                     " is negative");

@@ -55,6 +55,10 @@ public:
         /// attachment), GL_DEPTH32F_STENCIL8 (likewise), GL_DEPTH_COMPONENT24 or
         /// GL_DEPTH_COMPONENT32F (depth attachment only, no stencil).
         GLenum depth = GL_DEPTH24_STENCIL8;
+        /// How many colour attachments, all of `colour`'s format and kind, at
+        /// GL_COLOR_ATTACHMENT0 onwards; the fragment shader's output `i` goes to attachment
+        /// `i` (glDrawBuffers). At most GL_MAX_COLOR_ATTACHMENTS and GL_MAX_DRAW_BUFFERS.
+        GLsizei colourAttachments = 1;
 
         [[nodiscard]] bool operator==(const Settings&) const = default;
     };
@@ -111,7 +115,10 @@ public:
     /// Copies the buffers of `mask` (GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT,
     /// GL_STENCIL_BUFFER_BIT) of the whole target onto the whole of `target` with
     /// `glBlitFramebuffer`, scaling with `filter` (GL_NEAREST or GL_LINEAR) when the sizes
-    /// differ; from a multisampled target this is the resolve. The scissor test applies, as
+    /// differ; from a multisampled target this is the resolve. Between two targets of several
+    /// colour attachments, attachment `i` goes onto attachment `i`, one blit each, for as many
+    /// as both have (the read and draw buffers are put back); otherwise the read buffer
+    /// (attachment 0) goes onto the draw buffers. The scissor test applies, as
     /// to every blit. The read and draw framebuffer bindings are left as they were. Costs one
     /// pass over the target's pixels.
     ///
@@ -146,7 +153,9 @@ public:
     /// pixel-pack buffer) are left as they were. Costs a wait for the GPU and the copy. Throws
     /// std::logic_error for a multisampled target (blit it into a single-sampled one first) or a
     /// moved-from one.
-    [[nodiscard]] std::vector<float> readFloats() const;
+    /// Colour attachment `attachment` is read the same way; std::out_of_range for one the
+    /// target does not have.
+    [[nodiscard]] std::vector<float> readFloats(GLsizei attachment = 0) const;
     /// The depth in [0, 1], width × height floats, bottom row first; otherwise as
     /// `readFloats`.
     [[nodiscard]] std::vector<float> readDepth() const;
@@ -156,6 +165,9 @@ public:
     /// std::logic_error for a multisampled target, whose colour is a renderbuffer: resolve it
     /// with `blitTo` into a single-sampled target and sample that one's texture.
     [[nodiscard]] const Texture& texture() const;
+    /// The texture of colour attachment `attachment`, as `texture()`; throws
+    /// std::out_of_range for an attachment the target does not have.
+    [[nodiscard]] const Texture& texture(GLsizei attachment) const;
 
     /// The colour attachment's pixels: width × height GL_RGBA bytes (alpha 255, the
     /// attachment being GL_RGB), bottom row first as GL keeps them, rows tightly packed; so
@@ -183,11 +195,11 @@ private:
     /// Gives every attachment storage of the current size, binding each on its own target.
     void specifyStorage();
     /// Checks a blit's arguments and makes it from this target onto framebuffer `draw`.
-    void blitOnto(GLuint draw, GLuint drawWidth, GLuint drawHeight, GLbitfield mask,
-                  GLenum filter) const;
+    void blitOnto(GLuint draw, GLuint drawWidth, GLuint drawHeight, GLsizei drawAttachments,
+                  GLbitfield mask, GLenum filter) const;
     /// Reads the colour attachment or the depth as floats.
     [[nodiscard]] std::vector<float> readPixels(GLenum format, std::size_t components,
-                                                const char* what) const;
+                                                const char* what, GLsizei attachment) const;
 
     GLuint id = 0;
     GLuint renderBuffer = 0;
@@ -195,9 +207,12 @@ private:
     Texture colour{0, GL_TEXTURE_2D};
     // The colour of a multisampled target (its colour texture then holds no name).
     GLuint colourBuffer = 0;
+    // Colour attachments 1 onwards: textures, or renderbuffers when multisampled.
+    std::vector<Texture> moreColours;
+    std::vector<GLuint> moreColourBuffers;
     // Set for a target with `depthTexture`; its renderbuffer then holds no name.
     std::optional<Texture> depthTextureObject;
-    Settings kind{GL_RGB, 0, false, GL_DEPTH24_STENCIL8};
+    Settings kind{GL_RGB, 0, false, GL_DEPTH24_STENCIL8, 1};
     GLuint frameWidth = 0;
     GLuint frameHeight = 0;
 };

@@ -189,6 +189,8 @@ const Made made[] = {
     {"Rgba8Depth24Texture", {GL_RGBA8, 0, true, GL_DEPTH_COMPONENT24}},
     {"Rgba8Depth32fStencil8Texture", {GL_RGBA8, 0, true, GL_DEPTH32F_STENCIL8}},
     {"Rgba8Depth32fRenderbuffer", {GL_RGBA8, 0, false, GL_DEPTH_COMPONENT32F}},
+    {"Rgba16fTwoAttachments", {GL_RGBA16F, 0, true, GL_DEPTH24_STENCIL8, 2}},
+    {"Rgba8Samples4ThreeAttachments", {GL_RGBA8, 4, false, GL_DEPTH24_STENCIL8, 3}},
 };
 std::ostream& operator<<(std::ostream& out, const Made& case_) {
     return out << case_.name;
@@ -201,7 +203,7 @@ TEST_P(FrameBufferMade, HoldsWhatTheSettingsSay) {
     const Settings& settings = GetParam().settings;
     const GLuint texture = glInteger(GL_TEXTURE_BINDING_2D);
     const GLint renderbuffer = glInteger(GL_RENDERBUFFER_BINDING);
-    Attachment colour;
+    std::vector<Attachment> colours;
     Attachment depth;
     GLuint id = 0;
     {
@@ -216,16 +218,35 @@ TEST_P(FrameBufferMade, HoldsWhatTheSettingsSay) {
         EXPECT_EQ(static_cast<GLuint>(glInteger(GL_TEXTURE_BINDING_2D)), texture);
         EXPECT_EQ(glInteger(GL_RENDERBUFFER_BINDING), renderbuffer);
 
-        colour = attachment(id, GL_COLOR_ATTACHMENT0);
         depth = attachment(id, depthPoint(settings));
         const bool multisampled = settings.samples > 0;
-        EXPECT_EQ(colour.type, multisampled ? GL_RENDERBUFFER : GL_TEXTURE);
         EXPECT_EQ(depth.type, settings.depthTexture ? GL_TEXTURE : GL_RENDERBUFFER);
-        const Storage colourStorage = storageOf(colour);
         const Storage depthStorage = storageOf(depth);
-        EXPECT_EQ(colourStorage.format, static_cast<GLint>(settings.colour));
         EXPECT_EQ(depthStorage.format, static_cast<GLint>(settings.depth));
-        for (const Storage& storage : {colourStorage, depthStorage}) {
+        std::vector<Storage> storages{depthStorage};
+        for (GLsizei i = 0; i < settings.colourAttachments; ++i) {
+            SCOPED_TRACE(i);
+            const auto point = static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i);
+            const Attachment colour = attachment(id, point);
+            colours.push_back(colour);
+            EXPECT_EQ(colour.type, multisampled ? GL_RENDERBUFFER : GL_TEXTURE);
+            storages.push_back(storageOf(colour));
+            EXPECT_EQ(storages.back().format, static_cast<GLint>(settings.colour));
+            // Output i of a fragment shader goes to attachment i.
+            EXPECT_EQ(glInteger(static_cast<GLenum>(GL_DRAW_BUFFER0 + i)),
+                      static_cast<GLint>(point));
+            if (!multisampled) {
+                EXPECT_EQ(frameBuffer.texture(i).identifier(), colour.name);
+                EXPECT_EQ(texParameter(colour.name, GL_TEXTURE_MAX_LEVEL), 0);
+                EXPECT_EQ(texParameter(colour.name, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+                EXPECT_EQ(texParameter(colour.name, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+            }
+        }
+        EXPECT_EQ(
+            attachment(id, static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + settings.colourAttachments))
+                .type,
+            GL_NONE);
+        for (const Storage& storage : storages) {
             EXPECT_EQ(storage.width, 24);
             EXPECT_EQ(storage.height, 10);
             if (multisampled) {
@@ -233,10 +254,9 @@ TEST_P(FrameBufferMade, HoldsWhatTheSettingsSay) {
             }
         }
         if (!multisampled) {
-            EXPECT_EQ(frameBuffer.texture().identifier(), colour.name);
-            EXPECT_EQ(texParameter(colour.name, GL_TEXTURE_MAX_LEVEL), 0);
-            EXPECT_EQ(texParameter(colour.name, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
-            EXPECT_EQ(texParameter(colour.name, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+            EXPECT_EQ(frameBuffer.texture().identifier(), colours[0].name);
+            EXPECT_THROW(static_cast<void>(frameBuffer.texture(settings.colourAttachments)),
+                         std::out_of_range);
         }
         if (settings.depthTexture) {
             EXPECT_EQ(frameBuffer.depthTexture().identifier(), depth.name);
@@ -247,8 +267,10 @@ TEST_P(FrameBufferMade, HoldsWhatTheSettingsSay) {
         }
     }
     EXPECT_EQ(glIsFramebuffer(id), GL_FALSE);
-    EXPECT_EQ(colour.type == GL_TEXTURE ? glIsTexture(colour.name) : glIsRenderbuffer(colour.name),
-              GL_FALSE);
+    for (const Attachment& colour : colours)
+        EXPECT_EQ(colour.type == GL_TEXTURE ? glIsTexture(colour.name)
+                                            : glIsRenderbuffer(colour.name),
+                  GL_FALSE);
     EXPECT_EQ(depth.type == GL_TEXTURE ? glIsTexture(depth.name) : glIsRenderbuffer(depth.name),
               GL_FALSE);
 }
@@ -295,6 +317,12 @@ TEST_P(FrameBufferMade, ResizeKeepsTheSettingsAndTheNames) {
     EXPECT_EQ(depthAfter.name, depth.name);
     EXPECT_EQ(labelOf(colourAfter), "colour");
     EXPECT_EQ(labelOf(depthAfter), "depth");
+    for (GLsizei i = 1; i < settings.colourAttachments; ++i) {
+        SCOPED_TRACE(i);
+        const Attachment more =
+            attachment(frameBuffer.identifier(), static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i));
+        EXPECT_EQ(storageOf(more), (Storage{colourBefore.format, 20, 12, colourBefore.samples}));
+    }
     EXPECT_EQ(storageOf(colourAfter), (Storage{colourBefore.format, 20, 12, colourBefore.samples}));
     EXPECT_EQ(storageOf(depthAfter), (Storage{depthBefore.format, 20, 12, depthBefore.samples}));
     EXPECT_TRUE(frameBuffer.usable());
@@ -378,6 +406,45 @@ TEST_F(FrameBufferSettingsTest, MultisampledEdgeResolvesToPartialCoverage) {
         else
             EXPECT_GE(partial, 15);
     }
+}
+
+TEST_F(FrameBufferSettingsTest, EachOutputResolvesIntoItsOwnAttachment) {
+    const ScreenTriangle triangle(R"(#version 330 core
+layout(location = 0) out vec4 first;
+layout(location = 1) out vec4 second;
+void main() {
+    first = vec4(2.0, 0.0, 0.0, 1.0);
+    second = vec4(0.0, 0.5, -1.0, 1.0);
+})");
+    FrameBuffer scene(8, 4, {.colour = GL_RGBA16F, .samples = 4, .colourAttachments = 2});
+    triangle.draw(8, 4);
+    FrameBuffer resolved(8, 4, {.colour = GL_RGBA16F, .colourAttachments = 2});
+    // Draw buffers of the target chosen elsewhere come back after the resolve.
+    resolved.bind();
+    const std::array<GLenum, 2> reversed{GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT0};
+    glDrawBuffers(2, reversed.data());
+    FrameBuffer::BindDefaultFrameBuffer();
+    scene.blitTo(resolved);
+
+    std::vector<float> first;
+    std::vector<float> second;
+    for (int i = 0; i < 32; ++i) {
+        first.insert(first.end(), {2.0f, 0.0f, 0.0f, 1.0f});
+        second.insert(second.end(), {0.0f, 0.5f, -1.0f, 1.0f});
+    }
+    EXPECT_EQ(resolved.readFloats(0), first);
+    EXPECT_EQ(resolved.readFloats(1), second);
+    std::vector<float> held(second.size());
+    tovra::test::withTexture2D(resolved.texture(1).identifier(), [&] {
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, held.data());
+        return 0;
+    });
+    EXPECT_EQ(held, second);
+    EXPECT_THROW(static_cast<void>(resolved.readFloats(2)), std::out_of_range);
+    resolved.bind();
+    EXPECT_EQ(glInteger(GL_DRAW_BUFFER0), GL_COLOR_ATTACHMENT1);
+    EXPECT_EQ(glInteger(GL_DRAW_BUFFER1), GL_COLOR_ATTACHMENT0);
+    EXPECT_EQ(glInteger(GL_READ_BUFFER), GL_COLOR_ATTACHMENT0);
 }
 
 TEST_F(FrameBufferSettingsTest, SrgbTargetEncodesLinearHalf) {
@@ -486,6 +553,18 @@ const Bad bad[] = {
      Kind::INVALID_ARGUMENT,
      "FrameBuffer depth GL_RGBA8 is not GL_DEPTH24_STENCIL8, GL_DEPTH32F_STENCIL8, "
      "GL_DEPTH_COMPONENT24 or GL_DEPTH_COMPONENT32F"},
+    {"NoColourAttachment",
+     8,
+     8,
+     {.colourAttachments = 0},
+     Kind::INVALID_ARGUMENT,
+     "FrameBuffer colourAttachments 0 is not at least 1"},
+    {"ColourAttachmentsBeyondTheDriver",
+     8,
+     8,
+     {.samples = 4, .colourAttachments = 99},
+     Kind::FRAMEBUFFER_ERROR,
+     "FrameBuffer colourAttachments 99 exceed the "},
     {"NegativeSamples",
      8,
      8,
