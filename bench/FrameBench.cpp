@@ -148,10 +148,31 @@ void frame(benchmark::State& state, Clock clock) {
     checkGL(state);
 }
 
+/// The demo's frame with every object labelled and the program's reload check made each
+/// frame, as a render loop that edits its shaders live does, against the same frame without.
+void frameDebuggable(benchmark::State& state, Clock clock) {
+    glClearColor(0, 0, 0, 0);
+    LibScene labelled;
+    labelled.vertexArray.label("quad");
+    labelled.buffer.label("quad corners");
+    labelled.texture.label("picture");
+    labelled.program.label("texture program");
+    const LibScene plain;
+    alternate(
+        state, clock, 1,
+        [&] {
+            (void)labelled.program.reload();
+            labelled.frame();
+        },
+        [&] { plain.frame(); });
+    checkGL(state);
+}
+
 } // namespace
 
 void registerFrame() {
     pair("frame", 1.02, Clock::Real, frame);
+    pair("frame-labelled-reload", 1.01, Clock::Real, frameDebuggable);
 }
 
 } // namespace tovra::bench

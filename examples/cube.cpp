@@ -10,10 +10,12 @@
 
 #include <GLFW/glfw3.h>
 #include <array>
+#include <cstdlib>
 #include <exception>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 #include <tovra/tovra.hpp>
@@ -96,6 +98,10 @@ int main() {
             return 1;
         }
         glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+        // TOVRA_GL_DEBUG set: a debug context, whose messages go to the standard error.
+        const bool debugging = std::getenv("TOVRA_GL_DEBUG") != nullptr;
+        if (debugging)
+            glfwWindowHint(GLFW_OPENGL_DEBUG_CONTEXT, GLFW_TRUE);
         GLFWwindow* window = glfwCreateWindow(windowWidth, windowHeight, "Cube", nullptr, nullptr);
         if (window == nullptr) {
             std::cerr << "Cannot create the window." << std::endl;
@@ -107,6 +113,9 @@ int main() {
             std::cerr << "Cannot load the OpenGL functions." << std::endl;
             return 1;
         }
+        std::optional<tovra::DebugOutput> debug;
+        if (debugging)
+            debug.emplace();
         std::cout << "A textured cube turning by " << yawPerFrame << " and " << pitchPerFrame
                   << " degrees a frame, drawn into a frame buffer with depth testing, then "
                      "onto the window. Close the window to end."
@@ -156,6 +165,16 @@ int main() {
         tovra::Target camera(eye, lookedAt, fieldOfView, nearPlane, farPlane);
         camera.setRatio(static_cast<double>(windowWidth) / windowHeight);
         tovra::Transformable placement(cubePosition, {0.0f, 0.0f, 0.0f});
+
+        // Names for a GL debugger or trace; an object nobody labels costs nothing.
+        cube.label("cube");
+        cubeCorners.label("cube corners");
+        cubeTriangles.label("cube triangles");
+        screen.label("screen quad");
+        screenCorners.label("screen corners");
+        picture.label("picture");
+        cubeProgram.label("cube program");
+        screenProgram.label("screen program");
 
         glViewport(0, 0, windowWidth, windowHeight);
         glClearColor(backgroundRed, backgroundGreen, backgroundBlue, 1.0f);

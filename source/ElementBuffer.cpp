@@ -3,6 +3,8 @@
 #include <tovra/ElementBuffer.hpp>
 #include <tovra/VertexArray.hpp>
 
+#include "Label.hpp"
+
 namespace tovra {
 
 ElementBuffer::ElementBuffer(const VertexArray& vertexArray, std::size_t capacity, EditMode mode)
@@ -32,6 +34,11 @@ void ElementBuffer::bind() const {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, id);
 }
 
+void ElementBuffer::label(std::string_view text) {
+    labelText = text;
+    detail::applyLabel(GL_BUFFER, id, labelText);
+}
+
 void ElementBuffer::unbind() const {
     GLint current = 0;
     glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &current);
@@ -49,6 +56,7 @@ void ElementBuffer::generate(const std::vector<unsigned>& data) {
     }
     glGenBuffers(1, &id);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, id);
+    detail::relabel(GL_BUFFER, id, labelText);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(max_size() * sizeof(unsigned)),
                  data.empty() ? nullptr : data.data(), static_cast<GLenum>(mode));
 }

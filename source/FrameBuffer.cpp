@@ -10,6 +10,7 @@
 #include <tovra/FrameBuffer.hpp>
 #include <tovra/framebuffer_error.hpp>
 
+#include "Label.hpp"
 #include "PixelPack.hpp"
 #include "RenderStorage.hpp"
 
@@ -58,7 +59,8 @@ FrameBuffer::FrameBuffer(FrameBuffer&& other) noexcept
     , depthTextureObject(std::exchange(other.depthTextureObject, std::nullopt))
     , kind(other.kind)
     , frameWidth(other.frameWidth)
-    , frameHeight(other.frameHeight) {}
+    , frameHeight(other.frameHeight)
+    , labelText(std::move(other.labelText)) {}
 
 FrameBuffer& FrameBuffer::operator=(FrameBuffer&& other) noexcept {
     if (this != &other) {
@@ -73,6 +75,7 @@ FrameBuffer& FrameBuffer::operator=(FrameBuffer&& other) noexcept {
         kind = other.kind;
         frameWidth = other.frameWidth;
         frameHeight = other.frameHeight;
+        labelText = std::move(other.labelText);
     }
     return *this;
 }
@@ -93,6 +96,27 @@ void FrameBuffer::release() noexcept {
     renderBuffer = 0;
     id = 0;
     colourBuffer = 0;
+}
+
+void FrameBuffer::label(std::string_view text) {
+    labelText = text;
+    const auto named = [&](const char* suffix) {
+        return labelText.empty() ? std::string() : labelText + suffix;
+    };
+    const bool stencil = detail::depthFormat(kind.depth)->attachment == GL_DEPTH_STENCIL_ATTACHMENT;
+    detail::applyLabel(GL_FRAMEBUFFER, id, labelText);
+    detail::applyLabel(GL_RENDERBUFFER, renderBuffer, named(stencil ? " depth-stencil" : " depth"));
+    if (id != 0)
+        colour.label(named(" colour"));
+    // The storage of the other kinds of target: the same names, by attachment.
+    detail::applyLabel(GL_RENDERBUFFER, colourBuffer, named(" colour"));
+    for (std::size_t i = 0; i < moreColourBuffers.size(); ++i)
+        detail::applyLabel(GL_RENDERBUFFER, moreColourBuffers[i],
+                           named((" colour " + std::to_string(i + 1)).c_str()));
+    for (std::size_t i = 0; i < moreColours.size(); ++i)
+        moreColours[i].label(named((" colour " + std::to_string(i + 1)).c_str()));
+    if (depthTextureObject)
+        depthTextureObject->label(named(stencil ? " depth-stencil" : " depth"));
 }
 
 void FrameBuffer::bind() const {

@@ -1,9 +1,14 @@
 #include <array>
 #include <glm/gtc/type_ptr.hpp>
+#include <list>
 #include <string_view>
+#include <utility>
 
 #include <tovra/Program.hpp>
 #include <tovra/shader_error.hpp>
+
+#include "Label.hpp"
+#include "ShaderText.hpp"
 
 namespace tovra {
 
@@ -21,6 +26,24 @@ constexpr bool complete(std::uint8_t stages) {
 template <typename T>
 const auto* first(const std::vector<T>& values) {
     return values.empty() ? nullptr : glm::value_ptr(values.front());
+}
+
+constexpr const char* stageName(Source::Categorie stage) {
+    switch (stage) {
+    case Source::VERTEX:
+        return "vertex";
+    case Source::FRAGMENT:
+        return "fragment";
+    case Source::GEOMETRY:
+        return "geometry";
+    case Source::TESS_EVALUATION:
+        return "tessellation evaluation";
+    case Source::TESS_CONTROL:
+        return "tessellation control";
+    case Source::COMPUTE:
+        return "compute";
+    }
+    return "unknown";
 }
 
 template <typename T>
@@ -42,6 +65,9 @@ void Program::attach(const Source& source) {
         return;
     glAttachShader(id, source.id());
     stages |= Categorie(source.categorie());
+    std::error_code failed;
+    attached.push_back({source.path(), source.categorie(),
+                        std::filesystem::last_write_time(source.path(), failed)});
 }
 
 void Program::operator<<(const Source& source) {
@@ -52,6 +78,9 @@ void Program::dettach(const Source& source) {
     glDetachShader(id, source.id());
     stages &= static_cast<std::uint8_t>(~Categorie(source.categorie()));
     ready = complete(stages);
+    std::erase_if(attached, [&](const Attached& stage) {
+        return stage.categorie == source.categorie() && stage.file == source.path();
+    });
 }
 
 void Program::link() {
@@ -67,9 +96,14 @@ void Program::link() {
     glGetProgramiv(id, GL_LINK_STATUS, &status);
     if (status == GL_FALSE) {
         ready = false;
-        std::array<GLchar, 512> log{};
-        glGetProgramInfoLog(id, static_cast<GLsizei>(log.size()), nullptr, log.data());
-        throw error::shader_error(log.data(), nullptr);
+        std::string log = detail::infoLog(id, true);
+        // The message keeps the first 511 characters, as a log read into 512 bytes would.
+        const std::string message = log.substr(0, 511);
+        std::vector<error::Diagnostic> diagnostics = error::Diagnostic::Parse(log, {});
+        for (const Attached& stage : attached)
+            diagnostics.push_back({stage.file, 0, 0, error::Diagnostic::NOTE,
+                                   std::string(stageName(stage.categorie)) + " stage attached"});
+        throw error::shader_error(message.c_str(), nullptr, std::move(log), std::move(diagnostics));
     }
 
     GLint active = 0;
@@ -98,7 +132,58 @@ void Program::kill() {
     glDeleteProgram(id);
     ready = false;
     stages = 0;
+    attached.clear();
     id = glCreateProgram();
+    detail::relabel(GL_PROGRAM, id, labelText);
+}
+
+bool Program::reload() {
+    bool changed = false;
+    for (Attached& stage : attached) {
+        std::error_code failed;
+        const auto time = std::filesystem::last_write_time(stage.file, failed);
+        if (time != stage.time) {
+            stage.time = time;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return false;
+
+    // Every stage is compiled before the program is touched: a stage that fails throws with
+    // the old program as it was.
+    std::list<Source> sources;
+    for (const Attached& stage : attached)
+        sources.emplace_back(stage.file, stage.categorie);
+
+    const GLuint old = id;
+    const bool wasReady = ready;
+    std::unordered_map<std::string, GLuint> table = std::move(uniforms);
+    uniforms.clear();
+    id = glCreateProgram();
+    for (const Source& source : sources)
+        glAttachShader(id, source.id());
+    try {
+        link();
+    } catch (...) {
+        glDeleteProgram(id);
+        id = old;
+        ready = wasReady;
+        uniforms = std::move(table);
+        throw;
+    }
+    detail::relabel(GL_PROGRAM, id, labelText);
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    if (static_cast<GLuint>(current) == old)
+        glUseProgram(id);
+    glDeleteProgram(old);
+    return true;
+}
+
+void Program::label(std::string_view text) {
+    labelText = text;
+    detail::applyLabel(GL_PROGRAM, id, labelText);
 }
 
 GLint Program::location(const std::string& name) const {

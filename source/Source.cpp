@@ -6,6 +6,9 @@
 #include <tovra/Source.hpp>
 #include <tovra/shader_error.hpp>
 
+#include "Label.hpp"
+#include "ShaderText.hpp"
+
 namespace tovra {
 
 namespace {
@@ -51,7 +54,7 @@ void Source::load(const std::filesystem::path& path, Categorie categorie) {
     if (!std::filesystem::exists(path))
         throw std::runtime_error("Can't open : " + path.string());
     file = path;
-    const std::string text = readAll(file);
+    const detail::ShaderText text = detail::expandIncludes(file, readAll(file), readAll);
 
     shader = glCreateShader(categorie);
     if (shader == 0) {
@@ -61,17 +64,26 @@ void Source::load(const std::filesystem::path& path, Categorie categorie) {
         throw error::shader_error(message.c_str(), &file);
     }
     stage = categorie;
+    detail::relabel(GL_SHADER, shader, labelText);
 
-    const GLchar* const string = text.c_str();
+    const GLchar* const string = text.text.c_str();
     glShaderSource(shader, 1, &string, nullptr);
     glCompileShader(shader);
     GLint status = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
     if (status == GL_FALSE) {
-        std::array<GLchar, 512> log{};
-        glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
-        throw error::shader_error(log.data(), &file);
+        std::string log = detail::infoLog(shader, false);
+        // The message keeps the first 511 characters, as a log read into 512 bytes would.
+        const std::string message = log.substr(0, 511);
+        std::vector<error::Diagnostic> diagnostics = error::Diagnostic::Parse(log, file);
+        detail::mapToOrigins(diagnostics, text);
+        throw error::shader_error(message.c_str(), &file, std::move(log), std::move(diagnostics));
     }
+}
+
+void Source::label(std::string_view text) {
+    labelText = text;
+    detail::applyLabel(GL_SHADER, shader, labelText);
 }
 
 void Source::release() {

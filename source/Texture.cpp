@@ -13,6 +13,7 @@
 #include <tovra/Texture.hpp>
 #include <tovra/TextureBuffer.hpp>
 
+#include "Label.hpp"
 #include "PixelPack.hpp"
 
 namespace tovra {
@@ -83,7 +84,8 @@ Texture::~Texture() {
 Texture::Texture(Texture&& other) noexcept
     : id(std::exchange(other.id, 0))
     , target(other.target)
-    , slot(other.slot) {}
+    , slot(other.slot)
+    , labelText(std::move(other.labelText)) {}
 
 Texture& Texture::operator=(Texture&& other) noexcept {
     if (this != &other) {
@@ -91,6 +93,7 @@ Texture& Texture::operator=(Texture&& other) noexcept {
         id = std::exchange(other.id, 0);
         target = other.target;
         slot = other.slot;
+        labelText = std::move(other.labelText);
     }
     return *this;
 }
@@ -111,6 +114,14 @@ void Texture::bind() const {
 void Texture::bind(GLuint slot) const {
     this->slot = slot;
     bind();
+}
+
+void Texture::label(std::string_view text) {
+    labelText = text;
+    // A generated name becomes an object at its first binding; only an object takes a label.
+    if (id != 0 && glIsTexture(id) == GL_FALSE)
+        glBindTexture(target, id);
+    detail::applyLabel(GL_TEXTURE, id, labelText);
 }
 
 void Texture::Unbind(GLenum target) {
@@ -160,6 +171,7 @@ void Texture::store(GLsizei width, GLsizei height, const std::uint8_t* data, GLe
     release();
     glGenTextures(1, &id);
     glBindTexture(target, id);
+    detail::relabel(GL_TEXTURE, id, labelText);
 
     // Rows are tightly packed; GL's default alignment of 4 would misread rows whose byte
     // length is not a multiple of 4.

@@ -2,6 +2,8 @@
 
 #include <tovra/VertexArray.hpp>
 
+#include "Label.hpp"
+
 namespace tovra {
 
 VertexArray::VertexArray(bool bindNow) {
@@ -18,6 +20,19 @@ VertexArray::~VertexArray() {
 void VertexArray::bind() const {
     if (id != 0)
         glBindVertexArray(id);
+}
+
+void VertexArray::label(std::string_view text) {
+    labelText = text;
+    if (id != 0 && glIsVertexArray(id) == GL_FALSE) {
+        // A generated name becomes an object at its first binding; only an object takes a
+        // label.
+        GLint current = 0;
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &current);
+        glBindVertexArray(id);
+        glBindVertexArray(static_cast<GLuint>(current));
+    }
+    detail::applyLabel(GL_VERTEX_ARRAY, id, labelText);
 }
 
 void VertexArray::unbind() const {

@@ -5,6 +5,8 @@
 #include <tovra/VertexArray.hpp>
 #include <tovra/VerticeBuffer.hpp>
 
+#include "Label.hpp"
+
 namespace tovra {
 
 VerticeBuffer::VerticeBuffer(const VertexArray& vertexArray,
@@ -39,6 +41,11 @@ void VerticeBuffer::bind() const {
     glBindBuffer(GL_ARRAY_BUFFER, id);
 }
 
+void VerticeBuffer::label(std::string_view text) {
+    labelText = text;
+    detail::applyLabel(GL_BUFFER, id, labelText);
+}
+
 void VerticeBuffer::unbind() const {
     GLint current = 0;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &current);
@@ -61,6 +68,7 @@ void VerticeBuffer::generate(const std::vector<float>& data) {
     }
     glGenBuffers(1, &id);
     glBindBuffer(GL_ARRAY_BUFFER, id);
+    detail::relabel(GL_BUFFER, id, labelText);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(max_size() * sizeof(float)),
                  data.empty() ? nullptr : data.data(), static_cast<GLenum>(mode));
 

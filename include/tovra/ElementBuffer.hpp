@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <tovra/DynamicBuffer.hpp>
@@ -48,6 +50,14 @@ public:
     void unbind() const override;
     [[nodiscard]] GLuint identifier() const override { return id; }
 
+    /// Names the buffer for debuggers and debug messages with `glObjectLabel` (cut to
+    /// GL_MAX_LABEL_LENGTH - 1 characters); the label moves to every new GL name
+    /// `set` and growth create. An empty text removes it. A buffer never
+    /// labelled makes no label call.
+    void label(std::string_view text);
+    /// The label given, in full; empty when none.
+    [[nodiscard]] const std::string& label() const { return labelText; }
+
 protected:
     /// Deletes the old GL object and creates the new one (see the class).
     void generate(const std::vector<unsigned>& data) override;
@@ -56,6 +66,7 @@ private:
     const VertexArray& vertexArray;
     GLuint id = 0;
     EditMode mode;
+    std::string labelText;
 };
 
 /// Appends the indices; chains. (A braced list is not an operand of `<<` in C++, so this one

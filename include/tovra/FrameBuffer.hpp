@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <tovra/Buffer.hpp>
@@ -99,6 +101,17 @@ public:
 
     /// Binds the frame buffer and answers whether GL reports it complete; it stays bound.
     [[nodiscard]] bool usable() const;
+
+    /// Names the framebuffer for debuggers and debug messages with `glObjectLabel` (cut to
+    /// GL_MAX_LABEL_LENGTH - 1 characters); its renderbuffer gets `text` + " depth-stencil" and its
+    /// colour texture `text` + " colour". A target of the Settings constructor labels its
+    /// storage the same way whatever its kind: the colour (texture or renderbuffer) " colour",
+    /// further attachments " colour 1", " colour 2" ..., the depth " depth-stencil" or " depth"
+    /// (a format without stencil), renderbuffer or texture. An empty text removes them. A frame
+    /// buffer never labelled makes no label call; `resize` keeps the names, so the labels stay.
+    void label(std::string_view text);
+    /// The label given, in full; empty when none.
+    [[nodiscard]] const std::string& label() const { return labelText; }
 
     /// Binds the window's framebuffer to GL_FRAMEBUFFER.
     static void BindDefaultFrameBuffer();
@@ -215,6 +228,7 @@ private:
     Settings kind{GL_RGB, 0, false, GL_DEPTH24_STENCIL8, 1};
     GLuint frameWidth = 0;
     GLuint frameHeight = 0;
+    std::string labelText;
 };
 
 } // namespace tovra

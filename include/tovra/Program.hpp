@@ -3,11 +3,13 @@
 #include <GL/glew.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -57,7 +59,8 @@ public:
         return 0;
     }
 
-    /// Attaches the source's shader and records its stage; a source that holds no shader is
+    /// Attaches the source's shader and records its stage, with its file and that file's
+    /// modification time (one file-time query) for `reload`; a source that holds no shader is
     /// silently ignored.
     void attach(const Source& source);
     /// The same as `attach`.
@@ -71,7 +74,9 @@ public:
     ///
     /// Throws `error::shader_error` "Unknow : \nMissing Vertex Source attached to Program"
     /// (or "... Fragment ...") before any GL call when a stage is missing, and "Unknow : \n"
-    /// followed by GL's link log (at most 511 characters) when GL fails to link. Names are
+    /// followed by GL's link log (at most 511 characters) when GL fails to link; its `log()`
+    /// is the whole log and its `diagnostics()` end with one NOTE per attached stage, naming
+    /// the stage and its file. Names are
     /// read into 64 bytes, so a longer one is entered under its first 63 characters. Entries
     /// of earlier links are kept.
     void link();
@@ -80,8 +85,27 @@ public:
     virtual void use() const;
 
     /// Deletes the GL program and starts again with a new, empty one: no stage attached, not
-    /// ready. The uniform table is kept.
+    /// ready. The uniform table and the label are kept.
     void kill();
+
+    /// Rebuilds the program from the files of its attached stages when one of them changed
+    /// on disk since it was attached or last reloaded; meant to be called once per frame.
+    ///
+    /// Costs one file-time query per stage when nothing changed, and then returns false.
+    /// Otherwise it loads every stage again (includes too) into a new GL program and links
+    /// it; on success the new program replaces the old one (which is deleted; if it was
+    /// current, the new one is made current), the uniform table is filled anew from it and
+    /// true is returned. On failure it throws the failing stage's `error::shader_error` or
+    /// the link's, and the old program, its table and the bindings stay as they were; the
+    /// new file times are kept, so a broken file throws once, not at every call.
+    bool reload();
+
+    /// Names the program for debuggers and debug messages with `glObjectLabel` (cut to
+    /// GL_MAX_LABEL_LENGTH - 1 characters); the programs of `kill` and `reload` get it too.
+    /// An empty text removes it. A program never labelled makes no label call.
+    void label(std::string_view text);
+    /// The label given, in full; empty when none.
+    [[nodiscard]] const std::string& label() const { return labelText; }
 
     // Each setter looks `name` up in the uniform table, then makes one GL uniform call on the
     // program currently in use (call `use` first). An absent name throws the table's
@@ -114,9 +138,18 @@ private:
     /// The location entered for `name`; throws `std::out_of_range` when there is none.
     [[nodiscard]] GLint location(const std::string& name) const;
 
+    /// A stage as attached: what `reload` builds again.
+    struct Attached {
+        std::filesystem::path file;
+        Source::Categorie categorie;
+        std::filesystem::file_time_type time;
+    };
+
     bool ready = false;
     std::uint8_t stages = 0;
     std::unordered_map<std::string, GLuint> uniforms;
+    std::vector<Attached> attached;
+    std::string labelText;
 };
 
 } // namespace tovra

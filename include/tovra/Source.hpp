@@ -3,6 +3,8 @@
 #include <GL/glew.h>
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace tovra {
 
@@ -40,10 +42,18 @@ public:
     /// Deletes the held shader, then reads the whole file and compiles it as a shader of
     /// `stage`.
     ///
+    /// A line `#include "relative/path.glsl"` is replaced by that file (relative to the
+    /// including file, recursively); `#line` directives are added around it, and the
+    /// diagnostics of a failed compilation name the file and line each message is about. A
+    /// file without such a line reaches GL byte for byte. An include that names no file or
+    /// one that cannot be read, and a cycle of includes, throw `error::shader_error` about
+    /// the including file (naming the line, or every file of the cycle) before any GL call.
+    ///
     /// Throws `std::runtime_error` "Can't open : <path as passed>" when the path does not
     /// exist, and "Stream fail." when the file cannot be opened or read. Throws
     /// `error::shader_error` with the canonical path and GL's info log (at most 511
-    /// characters) when compilation fails; the failed shader is then kept. Throws
+    /// characters; `log()` holds all of it, `diagnostics()` its messages) when compilation
+    /// fails; the failed shader is then kept. Throws
     /// `error::shader_error` too when GL cannot create a shader of `stage` at all (a stage
     /// the context does not support); the source then holds no shader. The text reaches GL
     /// as one zero-terminated string, so GL sees nothing past a zero byte.
@@ -58,11 +68,21 @@ public:
     [[nodiscard]] Categorie categorie() const { return stage; }
     /// Whether a shader is held, compiled or not.
     [[nodiscard]] bool usable() const { return shader != 0; }
+    /// The file last loaded, as passed; empty before the first `load`.
+    [[nodiscard]] const std::filesystem::path& path() const { return file; }
+
+    /// Names the shader for debuggers and debug messages with `glObjectLabel` (cut to
+    /// GL_MAX_LABEL_LENGTH - 1 characters); every shader a later `load` creates gets it too.
+    /// An empty text removes it. A source never labelled makes no label call.
+    void label(std::string_view text);
+    /// The label given, in full; empty when none.
+    [[nodiscard]] const std::string& label() const { return labelText; }
 
 private:
     GLuint shader = 0;
     Categorie stage{};
     std::filesystem::path file;
+    std::string labelText;
 };
 
 } // namespace tovra

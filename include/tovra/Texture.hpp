@@ -5,6 +5,8 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include <tovra/TextureBuffer.hpp>
 
@@ -131,6 +133,15 @@ public:
     /// read level L of texture N: it holds depth or stencil, not colour.".
     [[nodiscard]] TextureBuffer read(GLint level = 0) const;
 
+    /// Names the texture for debuggers and debug messages with `glObjectLabel` (cut to
+    /// GL_MAX_LABEL_LENGTH - 1 characters); a texture never bound is bound once on the
+    /// active unit for that and stays bound there. The label moves to the new name of every
+    /// `store` and with a move. An empty text removes it. A texture never
+    /// labelled makes no label call.
+    void label(std::string_view text);
+    /// The label given, in full; empty when none.
+    [[nodiscard]] const std::string& label() const { return labelText; }
+
     /// Textures compare by GL name alone.
     [[nodiscard]] bool operator==(const Texture& other) const { return id == other.id; }
     [[nodiscard]] std::strong_ordering operator<=>(const Texture& other) const {
@@ -149,6 +160,7 @@ private:
     GLenum target;
     // Set by the const `bind(slot)`.
     mutable GLuint slot;
+    std::string labelText;
 };
 
 } // namespace tovra

@@ -3,6 +3,8 @@
 #include <GL/glew.h>
 
 #include <compare>
+#include <string>
+#include <string_view>
 
 #include <tovra/Buffer.hpp>
 
@@ -37,6 +39,14 @@ public:
     void unbind() const override;
     [[nodiscard]] GLuint identifier() const override { return id; }
 
+    /// Names the vertex array for debuggers and debug messages with `glObjectLabel` (cut to
+    /// GL_MAX_LABEL_LENGTH - 1 characters); a vertex array never bound is bound
+    /// once for that, and the binding before is restored. An empty text removes it. A vertex array
+    /// never labelled makes no label call.
+    void label(std::string_view text);
+    /// The label given, in full; empty when none.
+    [[nodiscard]] const std::string& label() const { return labelText; }
+
     /// Equality, and with `<=>` every ordering, compares the GL names.
     [[nodiscard]] bool operator==(const VertexArray& other) const { return id == other.id; }
     [[nodiscard]] std::strong_ordering operator<=>(const VertexArray& other) const {
@@ -48,6 +58,7 @@ public:
 
 private:
     GLuint id = 0;
+    std::string labelText;
 };
 
 } // namespace tovra

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <initializer_list>
 #include <list>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <tovra/DynamicBuffer.hpp>
@@ -56,6 +58,14 @@ public:
     void unbind() const override;
     [[nodiscard]] GLuint identifier() const override { return id; }
 
+    /// Names the buffer for debuggers and debug messages with `glObjectLabel` (cut to
+    /// GL_MAX_LABEL_LENGTH - 1 characters); the label moves to every new GL name
+    /// `set` and growth create. An empty text removes it. A buffer never
+    /// labelled makes no label call.
+    void label(std::string_view text);
+    /// The label given, in full; empty when none.
+    [[nodiscard]] const std::string& label() const { return labelText; }
+
     /// Floats per vertex.
     [[nodiscard]] std::size_t weight() const { return layout::weight(attributes); }
     /// Whole vertices held: `size()` / `weight()`, truncated; 0 for an empty layout.
@@ -82,6 +92,7 @@ private:
     const VertexArray& vertexArray;
     GLuint id = 0;
     EditMode mode;
+    std::string labelText;
     std::list<layout::Value> attributes;
 };
 

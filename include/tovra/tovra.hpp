@@ -4,6 +4,9 @@
 
 #include <tovra/Buffer.hpp>
 #include <tovra/Camera.hpp>
+#include <tovra/DebugMessage.hpp>
+#include <tovra/DebugOutput.hpp>
+#include <tovra/Diagnostic.hpp>
 #include <tovra/DynamicBuffer.hpp>
 #include <tovra/EditMode.hpp>
 #include <tovra/ElementBuffer.hpp>
@@ -20,6 +23,7 @@
 #include <tovra/VerticeBuffer.hpp>
 #include <tovra/View.hpp>
 #include <tovra/Walkaround.hpp>
+#include <tovra/debug_error.hpp>
 #include <tovra/framebuffer_error.hpp>
 #include <tovra/layout.hpp>
 #include <tovra/opengl_error.hpp>

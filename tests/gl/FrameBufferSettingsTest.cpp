@@ -447,6 +447,46 @@ void main() {
     EXPECT_EQ(glInteger(GL_READ_BUFFER), GL_COLOR_ATTACHMENT0);
 }
 
+// A label names every attachment's storage, whatever its kind, by what it holds.
+TEST_F(FrameBufferSettingsTest, ALabelNamesEveryAttachment) {
+    const auto labelOf = [](GLenum identifier, GLuint name) {
+        std::string label(64, '\0');
+        GLsizei length = 0;
+        glGetObjectLabel(identifier, name, static_cast<GLsizei>(label.size()), &length,
+                         label.data());
+        return label.substr(0, static_cast<std::size_t>(length));
+    };
+    const auto identifierOf = [](const Attachment& attached) {
+        return attached.type == GL_TEXTURE ? GL_TEXTURE : GL_RENDERBUFFER;
+    };
+    struct Case {
+        Settings settings;
+        GLenum depthPoint;
+        const char* depthLabel;
+    };
+    for (const Case& case_ :
+         {Case{{.samples = 4, .depth = GL_DEPTH_COMPONENT32F, .colourAttachments = 3},
+               GL_DEPTH_ATTACHMENT,
+               "scene depth"},
+          Case{{.colour = GL_RGBA16F, .depthTexture = true, .colourAttachments = 2},
+               GL_DEPTH_STENCIL_ATTACHMENT,
+               "scene depth-stencil"}}) {
+        SCOPED_TRACE(case_.settings.samples);
+        FrameBuffer frameBuffer(4, 4, case_.settings);
+        frameBuffer.label("scene");
+        frameBuffer.resize(6, 6);
+        EXPECT_EQ(labelOf(GL_FRAMEBUFFER, frameBuffer.identifier()), "scene");
+        const Attachment depth = attachment(frameBuffer.identifier(), case_.depthPoint);
+        EXPECT_EQ(labelOf(identifierOf(depth), depth.name), case_.depthLabel);
+        for (GLsizei i = 0; i < case_.settings.colourAttachments; ++i) {
+            const Attachment colour =
+                attachment(frameBuffer.identifier(), static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i));
+            EXPECT_EQ(labelOf(identifierOf(colour), colour.name),
+                      i == 0 ? std::string("scene colour") : "scene colour " + std::to_string(i));
+        }
+    }
+}
+
 TEST_F(FrameBufferSettingsTest, SrgbTargetEncodesLinearHalf) {
     const FrameBuffer frameBuffer(4, 4, {.colour = GL_SRGB8_ALPHA8});
     GLint encoding = 0;

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <GL/glew.h>
+
+#include <functional>
+#include <iosfwd>
+#include <string_view>
+
+#include <tovra/DebugMessage.hpp>
+
+namespace tovra {
+
+/// Routes GL's debug output (GL 4.3 or `GL_KHR_debug`) of the current context to a handler.
+///
+/// Construction saves the context's debug callback and the states GL_DEBUG_OUTPUT and
+/// GL_DEBUG_OUTPUT_SYNCHRONOUS, enables both (so that a message arrives inside the GL call
+/// that caused it, on the caller's thread), installs its own callback and pushes a debug
+/// group in which every message is let through (GL silences low-severity ones by default);
+/// `filter` changes the message selection of that group only. Destruction pops the group,
+/// which brings back the selection before it, and restores the saved callback and states.
+/// Owners must therefore be destroyed in the reverse order of their construction, and debug
+/// groups the caller pushes meanwhile must be popped before. Neither copyable nor movable: GL
+/// holds a pointer to it.
+///
+/// Synchronous output slows GL down a little on some drivers (it may not run work on another
+/// thread); each message costs a copy of its text and the handler's call, and GL calls that
+/// raise nothing cost nothing more. A message that names an object ("program 3") is looked up
+/// with `glIs*` and `glGetObjectLabel` from inside the callback, which KHR_debug leaves to the
+/// driver; Mesa allows it.
+///
+///     tovra::DebugOutput debug(tovra::DebugOutput::ThrowingHandler());
+///     glEnable(0x7fff); // throws tovra::error::debug_error from this line
+class DebugOutput {
+public:
+    using Handler = std::function<void(const DebugMessage&)>;
+
+    /// Writes every message to std::cerr, as `StreamHandler(std::cerr)`.
+    DebugOutput();
+    /// Installs `handler`. Throws `std::runtime_error` "Debug output needs OpenGL 4.3 or
+    /// GL_KHR_debug; this context is OpenGL <version>" on a context without them, before
+    /// changing anything.
+    explicit DebugOutput(Handler handler);
+    /// Pops the group and restores the callback and the two states saved at construction.
+    ~DebugOutput();
+
+    DebugOutput(const DebugOutput&) = delete;
+    DebugOutput& operator=(const DebugOutput&) = delete;
+
+    /// Whether the current context offers debug output (GL 4.3, or `GL_KHR_debug`).
+    [[nodiscard]] static bool Available();
+
+    /// Lets through (`enabled`) or silences the messages of `source`, `type` and `severity`,
+    /// each GL_DONT_CARE for any, with one `glDebugMessageControl`. GL rejects a severity
+    /// other than GL_DONT_CARE together with a source and type that are not both
+    /// GL_DONT_CARE (GL_INVALID_OPERATION, itself reported to the handler).
+    void filter(GLenum source, GLenum type, GLenum severity, bool enabled);
+    /// Silences every severity below `severity` (GL_DEBUG_SEVERITY_NOTIFICATION < LOW <
+    /// MEDIUM < HIGH) and lets the others through: four `glDebugMessageControl` calls.
+    void minimumSeverity(GLenum severity);
+
+    /// A handler writing one line per message: `GL <source> <type> <severity> <id>: <text>`,
+    /// with ` (object "<label>")` when the message names a labelled object, and the line
+    /// breaks of the text replaced by spaces.
+    [[nodiscard]] static Handler StreamHandler(std::ostream& stream);
+    /// A handler throwing `error::debug_error` for every GL_DEBUG_TYPE_ERROR message, from
+    /// inside the GL call that raised it, so that the stack goes through the caller's line.
+    /// The error is then not recorded for `glGetError`: the exception takes its place. Other
+    /// messages go to `others`, when given.
+    [[nodiscard]] static Handler ThrowingHandler(Handler others = {});
+
+    /// The words the stream handler uses for a source, a type and a severity ("api",
+    /// "error", "high"); "unknown" for another value.
+    [[nodiscard]] static std::string_view SourceName(GLenum source);
+    [[nodiscard]] static std::string_view TypeName(GLenum type);
+    [[nodiscard]] static std::string_view SeverityName(GLenum severity);
+
+private:
+    static void GLAPIENTRY Deliver(GLenum source, GLenum type, GLuint id, GLenum severity,
+                                   GLsizei length, const GLchar* text, const void* self);
+
+    Handler handler;
+    GLDEBUGPROC previousCallback = nullptr;
+    const void* previousParameter = nullptr;
+    bool previousOutput = false;
+    bool previousSynchronous = false;
+};
+
+} // namespace tovra

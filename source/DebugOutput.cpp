@@ -1,0 +1,261 @@
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include <tovra/DebugOutput.hpp>
+#include <tovra/debug_error.hpp>
+
+#include "Label.hpp"
+
+namespace tovra {
+
+namespace {
+
+/// The id of the debug group each owner pushes, "tovr" in ASCII; its own push and pop
+/// messages are not handed on.
+constexpr GLuint groupId = 0x746f7672;
+
+/// Whether a name of the kind exists; an object label query on any other name raises an
+/// error, which would come back into the callback.
+GLboolean exists(std::string_view word, GLuint name) {
+    if (word == "program")
+        return glIsProgram(name);
+    if (word == "shader")
+        return glIsShader(name);
+    if (word == "buffer")
+        return glIsBuffer(name);
+    if (word == "texture")
+        return glIsTexture(name);
+    if (word == "framebuffer")
+        return glIsFramebuffer(name);
+    if (word == "renderbuffer")
+        return glIsRenderbuffer(name);
+    if (word == "vertex array")
+        return glIsVertexArray(name);
+    if (word == "sampler")
+        return glIsSampler(name);
+    if (word == "query")
+        return glIsQuery(name);
+    return GL_FALSE;
+}
+
+/// The label of the first object the text names as "<kind> <number>", or empty.
+std::string namedLabel(std::string_view text) {
+    static constexpr std::array<std::pair<std::string_view, GLenum>, 9> kinds = {{
+        {"program", GL_PROGRAM},
+        {"shader", GL_SHADER},
+        {"buffer", GL_BUFFER},
+        {"texture", GL_TEXTURE},
+        {"framebuffer", GL_FRAMEBUFFER},
+        {"renderbuffer", GL_RENDERBUFFER},
+        {"vertex array", GL_VERTEX_ARRAY},
+        {"sampler", GL_SAMPLER},
+        {"query", GL_QUERY},
+    }};
+    for (const auto& [word, identifier] : kinds) {
+        for (std::size_t at = text.find(word); at != std::string_view::npos;
+             at = text.find(word, at + 1)) {
+            const bool starts =
+                at == 0 || std::isalpha(static_cast<unsigned char>(text[at - 1])) == 0;
+            std::size_t digit = at + word.size();
+            if (!starts || digit >= text.size() || text[digit] != ' ')
+                continue;
+            ++digit;
+            GLuint name = 0;
+            std::size_t end = digit;
+            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])) != 0)
+                name = name * 10 + static_cast<GLuint>(text[end++] - '0');
+            if (end == digit || name == 0 || exists(word, name) == GL_FALSE)
+                continue;
+            return detail::objectLabel(identifier, name);
+        }
+    }
+    return {};
+}
+
+bool offered() {
+    if (glDebugMessageCallback == nullptr || glDebugMessageControl == nullptr ||
+        glPushDebugGroup == nullptr)
+        return false;
+    GLint major = 0;
+    GLint minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major > 4 || (major == 4 && minor >= 3))
+        return true;
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint index = 0; index < count; ++index) {
+        const auto* name =
+            reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(index)));
+        if (name != nullptr && std::strcmp(name, "GL_KHR_debug") == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+DebugOutput::DebugOutput()
+    : DebugOutput(StreamHandler(std::cerr)) {}
+
+DebugOutput::DebugOutput(Handler handler)
+    : handler(std::move(handler)) {
+    if (!offered()) {
+        const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        throw std::runtime_error(
+            std::string("Debug output needs OpenGL 4.3 or GL_KHR_debug; this context is OpenGL ") +
+            (version != nullptr ? version : "(none current)"));
+    }
+    void* callback = nullptr;
+    void* parameter = nullptr;
+    glGetPointerv(GL_DEBUG_CALLBACK_FUNCTION, &callback);
+    glGetPointerv(GL_DEBUG_CALLBACK_USER_PARAM, &parameter);
+    previousCallback = reinterpret_cast<GLDEBUGPROC>(callback);
+    previousParameter = parameter;
+    previousOutput = glIsEnabled(GL_DEBUG_OUTPUT) == GL_TRUE;
+    previousSynchronous = glIsEnabled(GL_DEBUG_OUTPUT_SYNCHRONOUS) == GL_TRUE;
+
+    glDebugMessageCallback(&DebugOutput::Deliver, this);
+    glEnable(GL_DEBUG_OUTPUT);
+    glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+    glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, groupId, -1, "tovra::DebugOutput");
+    // GL starts with the low-severity messages silenced; the handler decides what it shows.
+    glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE, 0, nullptr, GL_TRUE);
+}
+
+DebugOutput::~DebugOutput() {
+    glPopDebugGroup();
+    glDebugMessageCallback(previousCallback, previousParameter);
+    if (!previousSynchronous)
+        glDisable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+    if (!previousOutput)
+        glDisable(GL_DEBUG_OUTPUT);
+}
+
+bool DebugOutput::Available() {
+    return offered();
+}
+
+void DebugOutput::filter(GLenum source, GLenum type, GLenum severity, bool enabled) {
+    glDebugMessageControl(source, type, severity, 0, nullptr, enabled ? GL_TRUE : GL_FALSE);
+}
+
+void DebugOutput::minimumSeverity(GLenum severity) {
+    static constexpr std::array<GLenum, 4> rising = {
+        GL_DEBUG_SEVERITY_NOTIFICATION, GL_DEBUG_SEVERITY_LOW, GL_DEBUG_SEVERITY_MEDIUM,
+        GL_DEBUG_SEVERITY_HIGH};
+    bool reached = false;
+    for (const GLenum level : rising) {
+        reached = reached || level == severity;
+        filter(GL_DONT_CARE, GL_DONT_CARE, level, reached);
+    }
+}
+
+void GLAPIENTRY DebugOutput::Deliver(GLenum source, GLenum type, GLuint id, GLenum severity,
+                                     GLsizei length, const GLchar* text, const void* self) {
+    if (source == GL_DEBUG_SOURCE_APPLICATION && id == groupId &&
+        (type == GL_DEBUG_TYPE_PUSH_GROUP || type == GL_DEBUG_TYPE_POP_GROUP))
+        return;
+    const auto* output = static_cast<const DebugOutput*>(self);
+    if (!output->handler)
+        return;
+    DebugMessage message{source,
+                         type,
+                         id,
+                         severity,
+                         length >= 0 ? std::string(text, static_cast<std::size_t>(length))
+                                     : std::string(text),
+                         {}};
+    message.label = namedLabel(message.text);
+    output->handler(message);
+}
+
+DebugOutput::Handler DebugOutput::StreamHandler(std::ostream& stream) {
+    return [&stream](const DebugMessage& message) {
+        std::string text = message.text;
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        for (char& character : text)
+            if (character == '\n' || character == '\r')
+                character = ' ';
+        stream << "GL " << SourceName(message.source) << ' ' << TypeName(message.type) << ' '
+               << SeverityName(message.severity) << ' ' << message.id << ": " << text;
+        if (!message.label.empty())
+            stream << " (object \"" << message.label << "\")";
+        stream << '\n';
+    };
+}
+
+DebugOutput::Handler DebugOutput::ThrowingHandler(Handler others) {
+    return [others = std::move(others)](const DebugMessage& message) {
+        if (message.type == GL_DEBUG_TYPE_ERROR)
+            throw error::debug_error(message);
+        if (others)
+            others(message);
+    };
+}
+
+std::string_view DebugOutput::SourceName(GLenum source) {
+    switch (source) {
+    case GL_DEBUG_SOURCE_API:
+        return "api";
+    case GL_DEBUG_SOURCE_WINDOW_SYSTEM:
+        return "window-system";
+    case GL_DEBUG_SOURCE_SHADER_COMPILER:
+        return "shader-compiler";
+    case GL_DEBUG_SOURCE_THIRD_PARTY:
+        return "third-party";
+    case GL_DEBUG_SOURCE_APPLICATION:
+        return "application";
+    case GL_DEBUG_SOURCE_OTHER:
+        return "other";
+    default:
+        return "unknown";
+    }
+}
+
+std::string_view DebugOutput::TypeName(GLenum type) {
+    switch (type) {
+    case GL_DEBUG_TYPE_ERROR:
+        return "error";
+    case GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR:
+        return "deprecated";
+    case GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR:
+        return "undefined-behaviour";
+    case GL_DEBUG_TYPE_PORTABILITY:
+        return "portability";
+    case GL_DEBUG_TYPE_PERFORMANCE:
+        return "performance";
+    case GL_DEBUG_TYPE_MARKER:
+        return "marker";
+    case GL_DEBUG_TYPE_PUSH_GROUP:
+        return "push-group";
+    case GL_DEBUG_TYPE_POP_GROUP:
+        return "pop-group";
+    case GL_DEBUG_TYPE_OTHER:
+        return "other";
+    default:
+        return "unknown";
+    }
+}
+
+std::string_view DebugOutput::SeverityName(GLenum severity) {
+    switch (severity) {
+    case GL_DEBUG_SEVERITY_HIGH:
+        return "high";
+    case GL_DEBUG_SEVERITY_MEDIUM:
+        return "medium";
+    case GL_DEBUG_SEVERITY_LOW:
+        return "low";
+    case GL_DEBUG_SEVERITY_NOTIFICATION:
+        return "notification";
+    default:
+        return "unknown";
+    }
+}
+
+} // namespace tovra
