@@ -121,5 +121,6 @@ void registerImage();
 void registerRead();
 void registerCameras();
 void registerTargets();
+void registerUse();
 
 } // namespace tovra::bench

@@ -58,14 +58,16 @@ const std::filesystem::path& picture() {
 }
 
 /// With `copied`, the raw path also copies the decoded bytes into an array of its own before
-/// the upload, as TextureBuffer::load must: what the library costs beside that copy.
-template <bool copied>
+/// the upload, as TextureBuffer::load must: what the library costs beside that copy. Without
+/// `mipmaps`, neither path builds the mipmap chain (the library through `setMipmapping`).
+template <bool copied, bool mipmaps = true>
 void image(benchmark::State& state, Clock clock) {
     const std::filesystem::path& file = picture();
     const auto lib = [&] {
         TextureBuffer image;
         image.load(file, true);
         Texture texture(0, GL_TEXTURE_2D);
+        texture.setMipmapping(mipmaps);
         texture.store(image);
         glFinish();
     };
@@ -100,7 +102,8 @@ void image(benchmark::State& state, Clock clock) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      pixels);
         glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-        glGenerateMipmap(GL_TEXTURE_2D);
+        if constexpr (mipmaps)
+            glGenerateMipmap(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, texture);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
@@ -122,6 +125,7 @@ void image(benchmark::State& state, Clock clock) {
 void registerImage() {
     pair("image-2048", 1.05, Clock::Real, image<false>);
     pair("image-2048-copied", 1.05, Clock::Real, image<true>);
+    pair("image-2048-no-mipmaps", 1.05, Clock::Real, image<false, false>);
 }
 
 } // namespace tovra::bench

@@ -291,6 +291,7 @@ int main(int argc, char** argv) {
         registerRead();
         registerCameras();
         registerTargets();
+        registerUse();
 
         PairReporter reporter(reporterFor(format));
         benchmark::RunSpecifiedBenchmarks(&reporter);

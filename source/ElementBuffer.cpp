@@ -48,6 +48,21 @@ void ElementBuffer::unbind() const {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
+void ElementBuffer::draw(GLenum mode) const {
+    if (size() == 0 || id == 0)
+        return;
+    bind();
+    glDrawElements(mode, static_cast<GLsizei>(size()), GL_UNSIGNED_INT, nullptr);
+}
+
+void ElementBuffer::draw(GLenum mode, GLsizei instances) const {
+    if (size() == 0 || id == 0 || instances == 0)
+        return;
+    bind();
+    glDrawElementsInstanced(mode, static_cast<GLsizei>(size()), GL_UNSIGNED_INT, nullptr,
+                            instances);
+}
+
 void ElementBuffer::generate(const std::vector<unsigned>& data) {
     vertexArray.bind();
     if (id != 0) {

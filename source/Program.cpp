@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <glm/gtc/type_ptr.hpp>
 #include <list>
@@ -55,6 +56,29 @@ GLsizei count(const std::vector<T>& values) {
 
 Program::Program()
     : id(glCreateProgram()) {}
+
+// Delegating: once Program() has returned the destructor runs if the rest throws, so a failed
+// compile or link deletes the program name.
+Program::Program(const std::filesystem::path& vertex, const std::filesystem::path& fragment)
+    : Program() {
+    const Source vertexStage(vertex, Source::VERTEX);
+    const Source fragmentStage(fragment, Source::FRAGMENT);
+    attach(vertexStage);
+    attach(fragmentStage);
+    link();
+}
+
+Program::Program(const std::filesystem::path& vertex, const std::filesystem::path& fragment,
+                 const std::filesystem::path& geometry)
+    : Program() {
+    const Source vertexStage(vertex, Source::VERTEX);
+    const Source fragmentStage(fragment, Source::FRAGMENT);
+    const Source geometryStage(geometry, Source::GEOMETRY);
+    attach(vertexStage);
+    attach(geometryStage);
+    attach(fragmentStage);
+    link();
+}
 
 Program::~Program() {
     glDeleteProgram(id);
@@ -121,6 +145,46 @@ void Program::link() {
         const std::string_view full(name.data());
         uniforms[std::string(full.substr(0, full.find('[')))] = static_cast<GLuint>(where);
     }
+    enterFullNames();
+}
+
+void Program::enterFullNames() {
+    recent = {};
+    GLint active = 0;
+    GLint longest = 0;
+    glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &active);
+    glGetProgramiv(id, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
+    std::string name(static_cast<std::size_t>(std::max(longest, 1)), '\0');
+    const auto enter = [this](const std::string& key) {
+        const GLint where = glGetUniformLocation(id, key.c_str());
+        if (where != -1)
+            uniforms[key] = static_cast<GLuint>(where);
+    };
+    for (GLint index = 0; index < active; ++index) {
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(id, static_cast<GLuint>(index), static_cast<GLsizei>(name.size()),
+                           &length, &size, &type, name.data());
+        const std::string full = name.substr(0, static_cast<std::size_t>(length));
+        enter(full);
+        // GL reports an array by its first element, "name[0]", with its element count.
+        constexpr std::string_view firstElement = "[0]";
+        if (size <= 1 || !full.ends_with(firstElement))
+            continue;
+        const std::string base = full.substr(0, full.size() - firstElement.size());
+        for (GLint element = 1; element < size; ++element)
+            enter(base + '[' + std::to_string(element) + ']');
+    }
+}
+
+std::vector<std::string> Program::uniformNames() const {
+    std::vector<std::string> names;
+    names.reserve(uniforms.size());
+    for (const auto& entry : uniforms)
+        names.push_back(entry.first);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void Program::use() const {
@@ -188,6 +252,16 @@ void Program::label(std::string_view text) {
 
 GLint Program::location(const std::string& name) const {
     return static_cast<GLint>(uniforms.at(name));
+}
+
+GLint Program::remember(const char* name, std::size_t length) const {
+    const std::string key(name, length);
+    const auto entry = uniforms.find(key);
+    if (entry == uniforms.end())
+        return location(key); // throws the table's own std::out_of_range
+    recent[slotOf(name)] = {name, entry->first.data(), entry->first.size(),
+                            static_cast<GLint>(entry->second)};
+    return static_cast<GLint>(entry->second);
 }
 
 void Program::setUniform(const std::string& name, int value) const {

@@ -1,8 +1,12 @@
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <glm/gtc/type_ptr.hpp>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -37,6 +41,37 @@ std::uint64_t bytesPerPixel(GLenum format) {
         return 0;
     }
 }
+
+bool minifying(GLenum filter) {
+    switch (filter) {
+    case GL_NEAREST:
+    case GL_LINEAR:
+    case GL_NEAREST_MIPMAP_NEAREST:
+    case GL_LINEAR_MIPMAP_NEAREST:
+    case GL_NEAREST_MIPMAP_LINEAR:
+    case GL_LINEAR_MIPMAP_LINEAR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool magnifying(GLenum filter) {
+    return filter == GL_NEAREST || filter == GL_LINEAR;
+}
+
+std::string hex(GLenum value) {
+    std::array<char, 16> text{};
+    std::snprintf(text.data(), text.size(), "0x%04X", value);
+    return text.data();
+}
+
+bool anisotropic() {
+    return GLEW_EXT_texture_filter_anisotropic || GLEW_ARB_texture_filter_anisotropic;
+}
+
+constexpr GLint defaultWraping = GL_CLAMP_TO_BORDER;
+constexpr GLint defaultFilter = GL_NEAREST;
 
 /// The binding query of the targets whose levels `read` takes, each level one image of
 /// width × height; 0 for the others.
@@ -77,6 +112,14 @@ Texture::Texture(GLuint slot, GLenum target)
     glGenTextures(1, &id);
 }
 
+// Delegating: the destructor deletes the name when the load or the store throws.
+Texture::Texture(GLuint slot, const std::filesystem::path& image, bool flip)
+    : Texture(slot, GL_TEXTURE_2D) {
+    TextureBuffer pixels;
+    pixels.load(image, flip);
+    store(pixels);
+}
+
 Texture::~Texture() {
     release();
 }
@@ -85,6 +128,7 @@ Texture::Texture(Texture&& other) noexcept
     : id(std::exchange(other.id, 0))
     , target(other.target)
     , slot(other.slot)
+    , sampling(std::exchange(other.sampling, Sampling{}))
     , labelText(std::move(other.labelText)) {}
 
 Texture& Texture::operator=(Texture&& other) noexcept {
@@ -93,6 +137,7 @@ Texture& Texture::operator=(Texture&& other) noexcept {
         id = std::exchange(other.id, 0);
         target = other.target;
         slot = other.slot;
+        sampling = std::exchange(other.sampling, Sampling{});
         labelText = std::move(other.labelText);
     }
     return *this;
@@ -145,26 +190,113 @@ GLint Texture::height() const {
     return levelParameter(GL_TEXTURE_HEIGHT);
 }
 
-void Texture::setWraping(Wraping mode, GLuint axes) {
+void Texture::applyWraping(GLint mode, GLuint axes) const {
     if (id == 0)
         return;
     glBindTexture(target, id);
-    const auto value = static_cast<GLint>(mode);
     if ((axes & 1U) != 0)
-        glTexParameteri(target, GL_TEXTURE_WRAP_S, value);
+        glTexParameteri(target, GL_TEXTURE_WRAP_S, mode);
     if ((axes & 2U) != 0)
-        glTexParameteri(target, GL_TEXTURE_WRAP_T, value);
+        glTexParameteri(target, GL_TEXTURE_WRAP_T, mode);
     if ((axes & 4U) != 0)
-        glTexParameteri(target, GL_TEXTURE_WRAP_R, value);
+        glTexParameteri(target, GL_TEXTURE_WRAP_R, mode);
+}
+
+void Texture::applyFilters(GLint minification, GLint magnification) const {
+    if (id == 0)
+        return;
+    glBindTexture(target, id);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minification);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magnification);
+}
+
+void Texture::setWraping(Wraping mode, GLuint axes) {
+    const auto value = static_cast<GLint>(mode);
+    for (std::size_t axis = 0; axis < sampling.wrap.size(); ++axis)
+        if ((axes & (1U << axis)) != 0)
+            sampling.wrap[axis] = value;
+    applyWraping(value, axes);
 }
 
 void Texture::setSmoothing(bool smooth) {
+    const GLint value = smooth ? GL_LINEAR : GL_NEAREST;
+    sampling.minification = value;
+    sampling.magnification = value;
+    applyFilters(value, value);
+}
+
+void Texture::setFiltering(GLenum minification, GLenum magnification) {
+    if (!minifying(minification))
+        throw std::invalid_argument("Invalid minification filter: " + hex(minification));
+    if (!magnifying(magnification))
+        throw std::invalid_argument("Invalid magnification filter: " + hex(magnification));
+    sampling.minification = static_cast<GLint>(minification);
+    sampling.magnification = static_cast<GLint>(magnification);
+    applyFilters(sampling.minification, sampling.magnification);
+}
+
+float Texture::MaxAnisotropy() {
+    if (!anisotropic())
+        return 1.0f;
+    float largest = 1.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largest);
+    return largest;
+}
+
+void Texture::setAnisotropy(float amount) {
+    if (std::isnan(amount))
+        throw std::invalid_argument("Invalid anisotropy: nan");
+    if (!anisotropic())
+        return;
+    sampling.anisotropy = std::clamp(amount, 1.0f, MaxAnisotropy());
     if (id == 0)
         return;
     glBindTexture(target, id);
-    const GLint value = smooth ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, value);
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, value);
+    glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, sampling.anisotropy);
+}
+
+void Texture::setBorderColour(const glm::vec4& colour) {
+    sampling.border = true;
+    sampling.borderColour = colour;
+    if (id == 0)
+        return;
+    glBindTexture(target, id);
+    glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, glm::value_ptr(sampling.borderColour));
+}
+
+void Texture::generateMipmap() {
+    if (id == 0)
+        return;
+    glBindTexture(target, id);
+    glGenerateMipmap(target);
+}
+
+void Texture::applySampling(GLint wraping, GLint filter, GLuint axes) {
+    // The wrap modes first, then both filters, each group after a bind: for a texture never
+    // configured, the calls of its store's defaults in their order.
+    const auto chosen = [](GLint value, GLint fallback) {
+        return value != 0 ? value : fallback;
+    };
+    const GLint s = chosen(sampling.wrap[0], wraping);
+    const GLint t = chosen(sampling.wrap[1], wraping);
+    const GLint r = (axes & 4U) != 0 ? chosen(sampling.wrap[2], wraping) : sampling.wrap[2];
+    if (s == t && r == s) {
+        applyWraping(s, 7);
+    } else {
+        if (s == t) {
+            applyWraping(s, 3);
+        } else {
+            applyWraping(s, 1);
+            applyWraping(t, 2);
+        }
+        if (r != 0)
+            applyWraping(r, 4);
+    }
+    applyFilters(chosen(sampling.minification, filter), chosen(sampling.magnification, filter));
+    if (sampling.anisotropy != 0.0f && anisotropic())
+        glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, sampling.anisotropy);
+    if (sampling.border)
+        glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, glm::value_ptr(sampling.borderColour));
 }
 
 void Texture::store(GLsizei width, GLsizei height, const std::uint8_t* data, GLenum format) {
@@ -182,9 +314,9 @@ void Texture::store(GLsizei width, GLsizei height, const std::uint8_t* data, GLe
                  data);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 
-    glGenerateMipmap(target);
-    setWraping(Wraping::CLAMP_TO_BORDER, 3);
-    setSmoothing(false);
+    if (sampling.mipmaps)
+        glGenerateMipmap(target);
+    applySampling(defaultWraping, defaultFilter, 3);
 }
 
 void Texture::store(const TextureBuffer& buffer) {
@@ -239,6 +371,7 @@ void Texture::store(GLsizei width, GLsizei height, const void* data, GLenum inte
     release();
     glGenTextures(1, &id);
     glBindTexture(target, id);
+    detail::relabel(GL_TEXTURE, id, labelText);
 
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
@@ -247,9 +380,9 @@ void Texture::store(GLsizei width, GLsizei height, const void* data, GLenum inte
                  data);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 
-    glGenerateMipmap(target);
-    setWraping(Wraping::CLAMP_TO_BORDER, 3);
-    setSmoothing(false);
+    if (sampling.mipmaps)
+        glGenerateMipmap(target);
+    applySampling(defaultWraping, defaultFilter, 3);
 }
 
 void Texture::store(const TextureBuffer& buffer, GLenum internalFormat) {
@@ -291,6 +424,7 @@ void Texture::storeFaces(GLsizei size, const std::array<const void*, 6>& faces,
     release();
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_CUBE_MAP, id);
+    detail::relabel(GL_TEXTURE, id, labelText);
 
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
@@ -300,9 +434,9 @@ void Texture::storeFaces(GLsizei size, const std::array<const void*, 6>& faces,
                      static_cast<GLint>(internalFormat), size, size, 0, format, type, faces[i]);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 
-    glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
-    setWraping(Wraping::CLAMP_TO_EDGE, 7);
-    setSmoothing(true);
+    if (sampling.mipmaps)
+        glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+    applySampling(GL_CLAMP_TO_EDGE, GL_LINEAR, 7);
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
 }
 

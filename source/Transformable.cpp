@@ -1,9 +1,27 @@
+#include <cmath>
 #include <glm/ext/matrix_transform.hpp>
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/trigonometric.hpp>
+#include <stdexcept>
+#include <string>
 
 #include <tovra/Transformable.hpp>
 
 namespace tovra {
+
+namespace {
+
+/// The rotation of `angle` degrees about `axis`; throws for an axis that gives no direction.
+glm::quat turn(float angle, const glm::vec3& axis) {
+    const float length = glm::length(axis);
+    if (!std::isfinite(length) || length == 0.0f)
+        throw std::invalid_argument("Invalid rotation axis: (" + std::to_string(axis.x) + ", " +
+                                    std::to_string(axis.y) + ", " + std::to_string(axis.z) + ")");
+    return glm::angleAxis(glm::radians(angle), axis / length);
+}
+
+} // namespace
 
 Transformable::Transformable(const glm::mat4& matrix)
     : modelMatrix(matrix)
@@ -11,6 +29,8 @@ Transformable::Transformable(const glm::mat4& matrix)
     , rotation(0.0f, 0.0f, 0.0f)
     , scaling(1.0f, 1.0f, 1.0f)
     , origin(0.0f, 0.0f, 0.0f)
+    , orientation(1.0f, 0.0f, 0.0f, 0.0f)
+    , turned(false)
     , dirty(false) {}
 
 Transformable::Transformable(const glm::vec3& position, const glm::vec3& origin)
@@ -19,6 +39,8 @@ Transformable::Transformable(const glm::vec3& position, const glm::vec3& origin)
     , rotation(0.0f, 0.0f, 0.0f)
     , scaling(1.0f, 1.0f, 1.0f)
     , origin(origin)
+    , orientation(1.0f, 0.0f, 0.0f, 0.0f)
+    , turned(false)
     , dirty(true) {}
 
 Transformable::Transformable(const Transformable& other)
@@ -27,6 +49,8 @@ Transformable::Transformable(const Transformable& other)
     , rotation(other.rotation)
     , scaling(other.scaling)
     , origin(other.origin)
+    , orientation(other.orientation)
+    , turned(other.turned)
     , dirty(other.dirty) {}
 
 // A const source cannot be moved from: this copies, as the copy constructor does.
@@ -68,18 +92,52 @@ void Transformable::rotate(float angle, Axis axis) {
     dirty = true;
 }
 
+void Transformable::setRotation(float angle, const glm::vec3& axis) {
+    orientation = turn(angle, axis);
+    rotation = glm::vec3(0.0f, 0.0f, 0.0f);
+    turned = true;
+    dirty = true;
+}
+
+void Transformable::rotate(float angle, const glm::vec3& axis) {
+    // Renormalised: many small turns would otherwise let the length drift from 1.
+    orientation = glm::normalize(orientation * turn(angle, axis));
+    turned = true;
+    dirty = true;
+}
+
 void Transformable::scale(const glm::vec3& amount) {
     scaling += amount;
     dirty = true;
 }
 
 void Transformable::compose() const {
+    if (turned) {
+        composeTurned();
+        return;
+    }
     glm::mat4 matrix(1.0f);
     matrix = glm::translate(matrix, position);
     matrix = glm::translate(matrix, origin);
     matrix = glm::rotate(matrix, glm::radians(rotation.z), glm::vec3(0.0f, 0.0f, 1.0f));
     matrix = glm::rotate(matrix, glm::radians(rotation.y), glm::vec3(0.0f, 1.0f, 0.0f));
     matrix = glm::rotate(matrix, glm::radians(rotation.x), glm::vec3(1.0f, 0.0f, 0.0f));
+    matrix = glm::translate(matrix, -origin);
+    matrix = glm::scale(matrix, scaling);
+    modelMatrix = matrix;
+    dirty = false;
+}
+
+// Apart from `compose`, so that a transform without a free rotation runs the seven glm calls
+// alone, as compiled before free rotations existed.
+void Transformable::composeTurned() const {
+    glm::mat4 matrix(1.0f);
+    matrix = glm::translate(matrix, position);
+    matrix = glm::translate(matrix, origin);
+    matrix = glm::rotate(matrix, glm::radians(rotation.z), glm::vec3(0.0f, 0.0f, 1.0f));
+    matrix = glm::rotate(matrix, glm::radians(rotation.y), glm::vec3(0.0f, 1.0f, 0.0f));
+    matrix = glm::rotate(matrix, glm::radians(rotation.x), glm::vec3(1.0f, 0.0f, 0.0f));
+    matrix = matrix * glm::mat4_cast(orientation);
     matrix = glm::translate(matrix, -origin);
     matrix = glm::scale(matrix, scaling);
     modelMatrix = matrix;

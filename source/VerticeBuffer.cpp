@@ -15,7 +15,8 @@ VerticeBuffer::VerticeBuffer(const VertexArray& vertexArray,
     : DynamicBuffer(capacity, 0)
     , vertexArray(vertexArray)
     , mode(mode)
-    , attributes(attributes) {
+    , attributes(attributes)
+    , floatsPerVertex(layout::weight(attributes)) {
     VerticeBuffer::generate({});
 }
 
@@ -25,7 +26,8 @@ VerticeBuffer::VerticeBuffer(const VertexArray& vertexArray,
     : DynamicBuffer(data.size(), data.size())
     , vertexArray(vertexArray)
     , mode(mode)
-    , attributes(attributes) {
+    , attributes(attributes)
+    , floatsPerVertex(layout::weight(attributes)) {
     VerticeBuffer::generate(data);
 }
 
@@ -56,8 +58,23 @@ void VerticeBuffer::unbind() const {
 }
 
 std::size_t VerticeBuffer::vertices() const {
-    const std::size_t floats = weight();
-    return floats == 0 ? 0 : size() / floats;
+    return floatsPerVertex == 0 ? 0 : size() / floatsPerVertex;
+}
+
+void VerticeBuffer::draw(GLenum mode) const {
+    const std::size_t count = vertices();
+    if (count == 0 || id == 0)
+        return;
+    vertexArray.bind();
+    glDrawArrays(mode, 0, static_cast<GLsizei>(count));
+}
+
+void VerticeBuffer::draw(GLenum mode, GLsizei instances) const {
+    const std::size_t count = vertices();
+    if (count == 0 || id == 0 || instances == 0)
+        return;
+    vertexArray.bind();
+    glDrawArraysInstanced(mode, 0, static_cast<GLsizei>(count), instances);
 }
 
 void VerticeBuffer::generate(const std::vector<float>& data) {

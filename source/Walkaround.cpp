@@ -8,7 +8,7 @@ Walkaround::Walkaround(const glm::vec3& position, double fov, double ratio, doub
     : viewMatrix(1.0f)
     , projectionMatrix(1.0f)
     , position(position)
-    , up(0.0f, 1.0f, 0.0f)
+    , carriedUp(0.0f, 1.0f, 0.0f)
     , pitch(0.0)
     , yaw(-90.0)
     , roll(0.0)

@@ -50,6 +50,16 @@ public:
     void unbind() const override;
     [[nodiscard]] GLuint identifier() const override { return id; }
 
+    /// Binds the vertex array and this buffer (`bind()`, so that the indices drawn are this
+    /// buffer's even where another element buffer was bound in the vertex array since), then
+    /// draws the `size()` indices held with `glDrawElements(mode, size(), GL_UNSIGNED_INT, 0)`;
+    /// both stay bound. An empty buffer draws nothing and makes no GL call at all. Costs two
+    /// binds and the draw. GL errors (a mode GL refuses, no usable program) stay pending.
+    void draw(GLenum mode = GL_TRIANGLES) const;
+    /// Draws `instances` instances as `draw(mode)` does, with `glDrawElementsInstanced`. No
+    /// GL call when there is no index or `instances` is 0; a negative count reaches GL, which
+    /// refuses it (GL_INVALID_VALUE).
+    void draw(GLenum mode, GLsizei instances) const;
     /// Names the buffer for debuggers and debug messages with `glObjectLabel` (cut to
     /// GL_MAX_LABEL_LENGTH - 1 characters); the label moves to every new GL name
     /// `set` and growth create. An empty text removes it. A buffer never

@@ -2,8 +2,12 @@
 
 #include <GL/glew.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -21,8 +25,12 @@ namespace tovra {
 ///
 /// The program owns its GL program name and records the stages attached so far as a bit set;
 /// it keeps no reference to the sources, which may be destroyed once it is linked. A
-/// successful `link` fills a table from each active uniform's name (cut before its first
-/// "[") to its location; `setUniform` looks names up there.
+/// successful `link` fills a table from each active uniform's name to its location;
+/// `setUniform` looks names up there. Every active uniform is entered twice: under its bare
+/// name (cut before its first "[", so that an array is found under its bare name), and under
+/// its full name as GL reports it (`lights[0].position`, `uSamp[0]`), so that a member of a
+/// struct in an array is set by name. An array of n > 1 elements is also entered as
+/// `name[i]` for each element, each with its own location.
 ///
 ///     Program program;
 ///     program << vertex;
@@ -30,10 +38,23 @@ namespace tovra {
 ///     program.link();
 ///     program.use();
 ///     program.setUniform("uSamp", 0);
+///     program.setUniform("lights[1].colour", glm::vec3(1.0f, 0.5f, 0.0f));
+///
+/// or, from two files in one call: `Program program("scene.vert", "scene.frag");`
 class Program {
 public:
     /// Creates the GL program name.
     Program();
+    /// Compiles `vertex` and `fragment` as those stages, attaches them and links; the shader
+    /// objects are deleted before it returns (the linked program keeps working). Throws what
+    /// `Source::load` throws for either file (`std::runtime_error` "Can't open : <path>" for
+    /// a missing file, `error::shader_error` with the file and GL's log for a compile error)
+    /// and what `link` throws (`error::shader_error` "Unknow : \n" and the link log); the
+    /// program name is deleted then.
+    Program(const std::filesystem::path& vertex, const std::filesystem::path& fragment);
+    /// The same with a geometry stage between the two.
+    Program(const std::filesystem::path& vertex, const std::filesystem::path& fragment,
+            const std::filesystem::path& geometry);
     /// Deletes the program; GL keeps it alive while it is still current.
     virtual ~Program();
 
@@ -70,7 +91,9 @@ public:
     /// fragment stage remain, whether or not it has been linked.
     void dettach(const Source& source);
 
-    /// Links the attached stages and enters every active uniform in the table.
+    /// Links the attached stages and enters every active uniform in the table, under the
+    /// names the class describes (one `glGetUniformLocation` per name entered; a full name GL
+    /// gives no location for, such as a member of a uniform block, is not entered in full).
     ///
     /// Throws `error::shader_error` "Unknow : \nMissing Vertex Source attached to Program"
     /// (or "... Fragment ...") before any GL call when a stage is missing, and "Unknow : \n"
@@ -130,6 +153,23 @@ public:
     void setUniform(const std::string& name, const std::vector<glm::vec4>& values) const;
     void setUniform(const std::string& name, const std::vector<glm::mat4>& values) const;
 
+    /// The setters above for a name written as a string literal (any array of `char` holding
+    /// exactly the name and its zero): the same lookup, the same GL call, the same
+    /// `std::out_of_range` for an absent name, but no `std::string` is built and the location
+    /// of each recently used literal is remembered, so that a repeated call costs a few
+    /// comparisons before the GL call. A value the setters above do not take does not compile.
+    template <std::size_t N, typename Value>
+    void setUniform(const char (&name)[N], const Value& value) const {
+        setAt(literalLocation(name), value);
+    }
+
+    /// Whether the table holds `name`, i.e. whether `setUniform(name, ...)` finds it: true for
+    /// the names above of every uniform the last links found active, false for a uniform the
+    /// compiler removed and for a misspelt one. No GL call.
+    [[nodiscard]] bool hasUniform(const std::string& name) const { return uniforms.contains(name); }
+    /// Every name in the table, sorted; builds a new vector each call. No GL call.
+    [[nodiscard]] std::vector<std::string> uniformNames() const;
+
 protected:
     /// The GL program name, for derived programs that extend `use`.
     GLuint id = 0;
@@ -138,6 +178,44 @@ private:
     /// The location entered for `name`; throws `std::out_of_range` when there is none.
     [[nodiscard]] GLint location(const std::string& name) const;
 
+    /// A literal's location as remembered in `recent`, or else looked up and remembered.
+    template <std::size_t N>
+    [[nodiscard]] GLint literalLocation(const char (&name)[N]) const {
+        const Recent& slot = recent[slotOf(name)];
+        // The same address may hold other characters by now (a buffer written again): the
+        // characters are compared too, at a length known here.
+        if (slot.text == name && slot.length == N - 1 && std::memcmp(slot.key, name, N - 1) == 0)
+            return slot.location;
+        return remember(name, N - 1);
+    }
+    [[nodiscard]] static std::size_t slotOf(const char* name) {
+        return (reinterpret_cast<std::uintptr_t>(name) >> 3) & (recentSlots - 1);
+    }
+    /// Looks the first `length` characters of `name` up, throwing as `location` does, and
+    /// remembers the entry in its slot of `recent`.
+    [[nodiscard]] GLint remember(const char* name, std::size_t length) const;
+
+    // One GL uniform call at `where`, as the setter of the same value type makes it. Defined
+    // inline below, unlike the setters above: with a literal's location remembered, a setter
+    // then costs what the raw GL call written at the caller costs.
+    static void setAt(GLint where, int value);
+    static void setAt(GLint where, unsigned value);
+    static void setAt(GLint where, float value);
+    static void setAt(GLint where, double value);
+    static void setAt(GLint where, char value);
+    static void setAt(GLint where, const glm::mat4& value);
+    static void setAt(GLint where, const glm::vec2& value);
+    static void setAt(GLint where, const glm::vec3& value);
+    static void setAt(GLint where, const glm::uvec3& value);
+    static void setAt(GLint where, const glm::ivec3& value);
+    static void setAt(GLint where, const glm::vec4& value);
+    static void setAt(GLint where, const std::vector<int>& values);
+    static void setAt(GLint where, const std::vector<float>& values);
+    static void setAt(GLint where, const std::vector<glm::vec2>& values);
+    static void setAt(GLint where, const std::vector<glm::vec4>& values);
+    static void setAt(GLint where, const std::vector<glm::mat4>& values);
+    /// Enters each active uniform under its full name and, for an array, each element's.
+    void enterFullNames();
     /// A stage as attached: what `reload` builds again.
     struct Attached {
         std::filesystem::path file;
@@ -148,8 +226,87 @@ private:
     bool ready = false;
     std::uint8_t stages = 0;
     std::unordered_map<std::string, GLuint> uniforms;
+
+    /// A literal's address, the characters of its entry's key (table nodes stay put, and so
+    /// do their keys' characters), their count and the location.
+    struct Recent {
+        const char* text = nullptr;
+        const char* key = nullptr;
+        std::size_t length = 0;
+        GLint location = -1;
+    };
+    static constexpr std::size_t recentSlots = 32; // a power of 2
+    // Copies of table entries: emptied wherever the table changes (`link`).
+    mutable std::array<Recent, recentSlots> recent{};
     std::vector<Attached> attached;
     std::string labelText;
 };
+
+inline void Program::setAt(GLint where, int value) {
+    glUniform1i(where, value);
+}
+
+inline void Program::setAt(GLint where, unsigned value) {
+    glUniform1ui(where, value);
+}
+
+inline void Program::setAt(GLint where, float value) {
+    glUniform1f(where, value);
+}
+
+inline void Program::setAt(GLint where, double value) {
+    glUniform1d(where, value);
+}
+
+inline void Program::setAt(GLint where, char value) {
+    glUniform1i(where, static_cast<int>(value));
+}
+
+inline void Program::setAt(GLint where, const glm::mat4& value) {
+    glUniformMatrix4fv(where, 1, GL_FALSE, glm::value_ptr(value));
+}
+
+inline void Program::setAt(GLint where, const glm::vec2& value) {
+    glUniform2f(where, value.x, value.y);
+}
+
+inline void Program::setAt(GLint where, const glm::vec3& value) {
+    glUniform3f(where, value.x, value.y, value.z);
+}
+
+inline void Program::setAt(GLint where, const glm::uvec3& value) {
+    glUniform3ui(where, value.x, value.y, value.z);
+}
+
+inline void Program::setAt(GLint where, const glm::ivec3& value) {
+    glUniform3i(where, value.x, value.y, value.z);
+}
+
+inline void Program::setAt(GLint where, const glm::vec4& value) {
+    glUniform4f(where, value.x, value.y, value.z, value.w);
+}
+
+inline void Program::setAt(GLint where, const std::vector<int>& values) {
+    glUniform1iv(where, static_cast<GLsizei>(values.size()), values.data());
+}
+
+inline void Program::setAt(GLint where, const std::vector<float>& values) {
+    glUniform1fv(where, static_cast<GLsizei>(values.size()), values.data());
+}
+
+inline void Program::setAt(GLint where, const std::vector<glm::vec2>& values) {
+    glUniform2fv(where, static_cast<GLsizei>(values.size()),
+                 values.empty() ? nullptr : glm::value_ptr(values.front()));
+}
+
+inline void Program::setAt(GLint where, const std::vector<glm::vec4>& values) {
+    glUniform4fv(where, static_cast<GLsizei>(values.size()),
+                 values.empty() ? nullptr : glm::value_ptr(values.front()));
+}
+
+inline void Program::setAt(GLint where, const std::vector<glm::mat4>& values) {
+    glUniformMatrix4fv(where, static_cast<GLsizei>(values.size()), GL_FALSE,
+                       values.empty() ? nullptr : glm::value_ptr(values.front()));
+}
 
 } // namespace tovra

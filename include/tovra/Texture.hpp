@@ -5,6 +5,8 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <filesystem>
+#include <glm/vec4.hpp>
 #include <string>
 #include <string_view>
 
@@ -18,10 +20,18 @@ class FloatTextureBuffer;
 /// bound on.
 ///
 /// `store` uploads an image into a fresh texture object with the store defaults: a mipmap
-/// chain, S and T clamped to the border, both filters GL_NEAREST. The setters and queries
-/// bind the texture on whichever unit is active and leave it bound there; only `bind` picks
-/// the unit. Not copyable; a moved-from texture holds name 0, binds and sets nothing, and
-/// becomes usable again through `store`.
+/// chain, S and T clamped to the border, both filters GL_NEAREST. The sampling chosen with the
+/// setters (wrap modes, filters, anisotropy, border colour, whether to build the chain) is
+/// remembered and applied again by every later `store`, so a texture configured once stays
+/// configured; what was never chosen gets the store default. The setters and queries bind the
+/// texture on whichever unit is active and leave it bound there; only `bind` picks the unit.
+/// Not copyable; a moved-from texture holds name 0, binds and sets nothing, has the store
+/// defaults again and becomes usable again through `store`.
+///
+///     tovra::Texture bricks(0, "bricks.png");             // decoded, stored, flipped
+///     bricks.setFiltering(GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR);
+///     bricks.setWraping(tovra::Texture::REPEAT, 3);
+///     bricks.setAnisotropy(8.0f);                         // clamped to what the driver allows
 class Texture {
 public:
     /// GL wrap modes, handed to GL unchanged (the spelling `Wraping` is the library's); both
@@ -36,6 +46,12 @@ public:
 
     /// Generates a texture name with `glGenTextures`; nothing is bound or stored.
     Texture(GLuint slot, GLenum target);
+    /// A GL_TEXTURE_2D texture on unit `slot` holding the image file: decoded with
+    /// `TextureBuffer::load(image, flip)` (flipped by default, GL's row order), then stored
+    /// with the store defaults; the decoded pixels are freed before it returns. Throws what
+    /// `TextureBuffer::load` and `store` throw (the texture name is deleted then). Leaves the
+    /// texture bound on the active unit.
+    Texture(GLuint slot, const std::filesystem::path& image, bool flip = true);
     /// Deletes the texture name.
     ~Texture();
 
@@ -65,16 +81,48 @@ public:
     [[nodiscard]] GLint height() const;
 
     /// Sets `mode` for each axis whose bit is set in `axes`: 1 S, 2 T, 4 R; other bits are
-    /// ignored. Binds the texture on the active unit, also when `axes` is 0.
+    /// ignored. Binds the texture on the active unit, also when `axes` is 0. The mode of each
+    /// axis set is kept for later stores.
     void setWraping(Wraping mode, GLuint axes);
     /// Both filters GL_LINEAR when `smooth`, GL_NEAREST otherwise (never a mipmap filter).
-    /// Binds the texture on the active unit.
+    /// Binds the texture on the active unit. Kept for later stores.
     void setSmoothing(bool smooth);
+    /// Sets GL_TEXTURE_MIN_FILTER to `minification` (GL_NEAREST, GL_LINEAR or one of the four
+    /// GL_*_MIPMAP_* filters) and GL_TEXTURE_MAG_FILTER to `magnification` (GL_NEAREST or
+    /// GL_LINEAR); binds the texture on the active unit; kept for later stores. A mipmap
+    /// filter samples the chain `store` builds, so with `setMipmapping(false)` it leaves the
+    /// texture incomplete (it samples as black) until `generateMipmap`. Throws
+    /// `std::invalid_argument` naming the value, before any GL call and with nothing changed,
+    /// for any other value.
+    void setFiltering(GLenum minification, GLenum magnification);
+    /// Sets GL_TEXTURE_MAX_ANISOTROPY to `amount` clamped to [1, `MaxAnisotropy()`]; binds the
+    /// texture on the active unit; kept for later stores. Where the driver lacks anisotropic
+    /// filtering (neither GL_EXT_ nor GL_ARB_texture_filter_anisotropic) it does nothing at
+    /// all: no GL call, nothing kept. Costs one `glGetFloatv` for the limit. Throws
+    /// `std::invalid_argument` for a NaN, before any GL call.
+    void setAnisotropy(float amount);
+    /// The driver's largest anisotropy (GL_MAX_TEXTURE_MAX_ANISOTROPY), 1 where anisotropic
+    /// filtering is missing (then without a GL call).
+    [[nodiscard]] static float MaxAnisotropy();
+    /// Sets GL_TEXTURE_BORDER_COLOR, the colour sampled outside the image by an axis wrapped
+    /// with CLAMP_TO_BORDER (GL's default is transparent black); binds the texture on the
+    /// active unit; kept for later stores. Components are taken as given, not clamped.
+    void setBorderColour(const glm::vec4& colour);
+    /// Whether `store` builds the mipmap chain (`glGenerateMipmap` after the upload): on by
+    /// default. Off saves most of a large store's cost for a texture whose minifying filter
+    /// uses no mipmaps. No GL call; kept for later stores.
+    void setMipmapping(bool build) { sampling.mipmaps = build; }
+    [[nodiscard]] bool mipmapping() const { return sampling.mipmaps; }
+    /// Builds the mipmap chain from level 0 now (`glGenerateMipmap`); binds the texture on the
+    /// active unit. Nothing without a name.
+    void generateMipmap();
 
     /// Replaces the texture name with a fresh one, binds it on the active unit and uploads
     /// width × height pixels of `format` (used as internal and pixel format, one byte per
     /// channel, rows tightly packed); null `data` allocates level 0 without contents. Then
-    /// generates the mipmap chain and applies the store defaults. GL errors stay pending.
+    /// generates the mipmap chain (unless `setMipmapping(false)`) and applies the sampling
+    /// chosen so far, the store defaults for the rest: a texture never configured gets
+    /// exactly the calls of the store defaults. GL errors stay pending.
     void store(GLsizei width, GLsizei height, const std::uint8_t* data, GLenum format);
     /// Stores the buffer's image; the buffer may go right after. Throws std::runtime_error
     /// "Cannot store texture.", with nothing changed, when the buffer is empty, holds fewer
@@ -85,8 +133,9 @@ public:
 
     /// As `store(width, height, data, format)`, with the internal format, the pixel format
     /// and the component type of `data` (GL_UNSIGNED_BYTE, GL_FLOAT, ...) given apart, such as
-    /// GL_SRGB8_ALPHA8 from GL_RGBA bytes or GL_RGBA16F from GL_RGBA floats. The store
-    /// defaults apply. Unchecked: GL's errors for a bad combination stay pending.
+    /// GL_SRGB8_ALPHA8 from GL_RGBA bytes or GL_RGBA16F from GL_RGBA floats. The chain, the
+    /// sampling kept and the store defaults apply as there. Unchecked: GL's errors for a bad
+    /// combination stay pending.
     void store(GLsizei width, GLsizei height, const void* data, GLenum internalFormat,
                GLenum format, GLenum type);
     /// Stores the buffer's bytes with `internalFormat`: GL_SRGB8 or GL_SRGB8_ALPHA8 for a
@@ -105,10 +154,11 @@ public:
     /// with rows top first, as a file holds them (load it without flip): the first row of the
     /// four side faces lies toward +Y, that of +Y toward −Z and that of −Y toward +Z; the
     /// first column of +X lies toward +Z, of −X toward −Z, of ±Y and +Z toward −X, of −Z
-    /// toward +X. Generates the mipmap chain, clamps S, T and R to the edge, filters
-    /// GL_LINEAR, and turns GL_TEXTURE_CUBE_MAP_SEAMLESS on for the whole context (core GL
-    /// has no switch per texture), so that filtering crosses the edges between faces.
-    /// Leaves the texture bound on the active unit.
+    /// toward +X. Generates the mipmap chain (unless `setMipmapping(false)`) and applies the
+    /// sampling kept, with a cube's defaults for the rest: S, T and R clamped to the edge,
+    /// both filters GL_LINEAR. Turns GL_TEXTURE_CUBE_MAP_SEAMLESS on for the whole context
+    /// (core GL has no switch per texture), so that filtering crosses the edges between
+    /// faces. Leaves the texture bound on the active unit.
     ///
     /// Throws std::logic_error when this texture's target is not GL_TEXTURE_CUBE_MAP, and
     /// std::invalid_argument naming the face when one is empty, not square, of another size
@@ -149,7 +199,27 @@ public:
     }
 
 private:
+    /// The sampling chosen through the setters; 0 (or false) where nothing was chosen, which
+    /// `store` replaces with its default (CLAMP_TO_BORDER for S and T, GL_NEAREST, R, the
+    /// anisotropy and the border colour left as GL makes them).
+    struct Sampling {
+        std::array<GLint, 3> wrap{};
+        GLint minification = 0;
+        GLint magnification = 0;
+        float anisotropy = 0.0f;
+        bool border = false;
+        glm::vec4 borderColour{0.0f};
+        bool mipmaps = true;
+    };
+
     void release() noexcept;
+    /// Applies the kept sampling to the fresh object, and for the rest the store's defaults:
+    /// `wraping` on the axes in `axes` (1 S, 2 T, 4 R), `filter` for both filters.
+    void applySampling(GLint wraping, GLint filter, GLuint axes);
+    /// Binds and sets the wrap mode of the axes in `axes`, without keeping it.
+    void applyWraping(GLint mode, GLuint axes) const;
+    /// Binds and sets both filters, without keeping them.
+    void applyFilters(GLint minification, GLint magnification) const;
     /// Binds the texture on the active unit and reads a parameter of its level 0.
     [[nodiscard]] GLint levelParameter(GLenum name) const;
     /// Replaces the name and uploads the six faces of `size`, then sets the cube's defaults.
@@ -160,6 +230,7 @@ private:
     GLenum target;
     // Set by the const `bind(slot)`.
     mutable GLuint slot;
+    Sampling sampling;
     std::string labelText;
 };
 

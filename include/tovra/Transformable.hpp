@@ -1,19 +1,24 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/ext/quaternion_float.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 namespace tovra {
 
-/// A model transform: a position, three rotation angles in degrees, a scaling and a rotation
-/// pivot, handed out as the model matrix T(position) · T(origin) · Rz · Ry · Rx · T(−origin) · S.
+/// A model transform: a position, three rotation angles in degrees, a free rotation about any
+/// axis, a scaling and a rotation pivot, handed out as the model matrix
+/// T(position) · T(origin) · Rz · Ry · Rx · Q · T(−origin) · S. Q, the free rotation, is a
+/// quaternion, the identity until an axis is given to `setRotation` or `rotate`; while it is,
+/// the matrix is composed exactly as without it.
 ///
 /// Mutators only store the new component and mark the matrix stale; `model()` recomposes it on
 /// the next request, once, however many changes came before. Makes no GL call.
 ///
 ///     tovra::Transformable box({0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
 ///     box.rotate(45.0f, tovra::Transformable::Y);
+///     box.rotate(30.0f, glm::vec3(1.0f, 1.0f, 0.0f));   // any axis
 ///     program.setUniform("uModel", box.model());
 class Transformable {
 public:
@@ -41,6 +46,16 @@ public:
     void move(const glm::vec3& offset);
     /// Adds `angle`, in degrees, to every axis selected in `axis`.
     void rotate(float angle, Axis axis);
+    /// Makes the rotation `angle` degrees about `axis` (any length but 0), and only that: Q
+    /// becomes that rotation and the three angles become 0. Throws `std::invalid_argument`,
+    /// changing nothing, when `axis` is zero or not finite.
+    void setRotation(float angle, const glm::vec3& axis);
+    /// Turns further by `angle` degrees about `axis`, taken in the object's own frame (after
+    /// the current free rotation, as `glm::rotate(model, angle, axis)` turns a matrix):
+    /// Q becomes Q · rotation(angle, axis). The three angles are kept. Costs a quaternion
+    /// product; the matrix waits for `model()`. Throws `std::invalid_argument`, changing
+    /// nothing, when `axis` is zero or not finite.
+    void rotate(float angle, const glm::vec3& axis);
     /// Adds `amount` to the scaling component by component: it does not multiply.
     void scale(const glm::vec3& amount);
 
@@ -55,18 +70,25 @@ public:
     [[nodiscard]] const glm::vec3& getPosition() const noexcept { return position; }
     /// The angles in degrees about x, y and z.
     [[nodiscard]] const glm::vec3& getRotation() const noexcept { return rotation; }
+    /// The free rotation Q, a unit quaternion (the identity until an axis was given).
+    [[nodiscard]] const glm::quat& getOrientation() const noexcept { return orientation; }
     [[nodiscard]] const glm::vec3& getScaling() const noexcept { return scaling; }
     [[nodiscard]] const glm::vec3& getOrigin() const noexcept { return origin; }
 
 private:
     /// Recomposes the matrix from the components and marks it current.
     void compose() const;
+    /// `compose` with the free rotation Q.
+    [[gnu::noinline]] void composeTurned() const;
 
     mutable glm::mat4 modelMatrix;
     glm::vec3 position;
     glm::vec3 rotation;
     glm::vec3 scaling;
     glm::vec3 origin;
+    glm::quat orientation;
+    /// Whether Q may differ from the identity.
+    bool turned;
     mutable bool dirty;
 };
 

@@ -58,6 +58,15 @@ public:
     void unbind() const override;
     [[nodiscard]] GLuint identifier() const override { return id; }
 
+    /// Binds the vertex array and draws the `vertices()` whole vertices held, from the first,
+    /// with `glDrawArrays(mode, 0, vertices())`; the vertex array stays bound. An empty
+    /// buffer (no whole vertex) draws nothing and makes no GL call at all. Costs one bind and
+    /// the draw. GL errors (a mode GL refuses, no usable program) stay pending.
+    void draw(GLenum mode = GL_TRIANGLES) const;
+    /// Draws `instances` instances of the vertices as `draw(mode)` does, with
+    /// `glDrawArraysInstanced`. No GL call when there is no vertex or `instances` is 0; a
+    /// negative count reaches GL, which refuses it (GL_INVALID_VALUE).
+    void draw(GLenum mode, GLsizei instances) const;
     /// Names the buffer for debuggers and debug messages with `glObjectLabel` (cut to
     /// GL_MAX_LABEL_LENGTH - 1 characters); the label moves to every new GL name
     /// `set` and growth create. An empty text removes it. A buffer never
@@ -94,6 +103,8 @@ private:
     EditMode mode;
     std::string labelText;
     std::list<layout::Value> attributes;
+    // `weight()` once: a draw reads it without walking the list.
+    std::size_t floatsPerVertex;
 };
 
 /// Appends the floats; chains. (A braced list is not an operand of `<<` in C++, so this one

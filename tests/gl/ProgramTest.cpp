@@ -563,7 +563,7 @@ TEST_F(ProgramTest, NameNotInTheTableIsOutOfRange) {
     // With no program current, any uniform call would raise GL_INVALID_OPERATION.
     glUseProgram(0);
 
-    for (const std::string name : {"uUnused", "uNeverDeclared", "uInts[0]", ""}) {
+    for (const std::string name : {"uUnused", "uNeverDeclared", "uInts[9]", ""}) {
         try {
             program.setUniform(name, 1.0f);
             ADD_FAILURE() << "no exception for \"" << name << "\"";
@@ -621,11 +621,13 @@ TEST_F(ProgramTest, LongNamesAreCutTo63Characters) {
     linkAndUse(program, vertex, fragment);
 
     const std::string cut = longName.substr(0, 63);
-    EXPECT_THROW(program.setUniform(longName, 1.0f), std::out_of_range);
+    // The whole name is entered too, beside the cut one, with its own location.
+    program.setUniform(longName, 1.0f);
+    EXPECT_EQ(uniformFloat(program.name(), longName), 1.0f);
     // The cut name is entered with the location GL gives for it: none.
     ASSERT_EQ(glGetUniformLocation(program.name(), cut.c_str()), -1);
     program.setUniform(cut, 2.0f);
-    EXPECT_EQ(uniformFloat(program.name(), longName), 0.0f);
+    EXPECT_EQ(uniformFloat(program.name(), longName), 1.0f);
 
     // Exactly 63 characters with the suffix: nothing is cut, element 0's location is kept.
     program.setUniform(arrayName, std::vector<float>{3.0f, 4.0f});

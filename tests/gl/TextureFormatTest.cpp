@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -294,6 +295,103 @@ TEST_F(TextureFormatTest, AFloatCubeKeepsItsValues) {
         EXPECT_EQ(held, (std::array{static_cast<float>(f) * 2.0f, -1.0f, 0.5f})) << f;
     }
 }
+
+// Every store with a format of its own keeps what the setters chose and the label, as the
+// 8-bit store does: each store makes a new name, which gets them again.
+struct Kept {
+    const char* name;
+    GLenum target;
+    std::function<void(Texture&)> store;
+};
+const Kept kept[] = {
+    {"Srgb8Alpha8", GL_TEXTURE_2D,
+     [](Texture& texture) {
+         const std::vector<std::uint8_t> bytes(4 * 4 * 4, 188);
+         TextureBuffer image(4, 4, bytes.data(), GL_RGBA);
+         image.load(bytes.data(), bytes.size());
+         texture.store(image, GL_SRGB8_ALPHA8);
+     }},
+    {"Rgba16f", GL_TEXTURE_2D,
+     [](Texture& texture) {
+         texture.store(FloatTextureBuffer(4, 4, GL_RGBA, std::vector<float>(4 * 4 * 4, 2.0f)),
+                       GL_RGBA16F);
+     }},
+    {"Cube", GL_TEXTURE_CUBE_MAP,
+     [](Texture& texture) { texture.storeCube(cubeFaces(), GL_SRGB8_ALPHA8); }},
+    {"FloatCube", GL_TEXTURE_CUBE_MAP,
+     [](Texture& texture) {
+         std::array<FloatTextureBuffer, 6> images;
+         for (FloatTextureBuffer& image : images)
+             image = FloatTextureBuffer(2, 2, GL_RGB, std::vector<float>(2 * 2 * 3, 0.5f));
+         texture.storeCube(images, GL_RGB16F);
+     }},
+};
+std::ostream& operator<<(std::ostream& out, const Kept& case_) {
+    return out << case_.name;
+}
+
+class TextureFormatKept : public TextureFormatTest, public ::testing::WithParamInterface<Kept> {
+protected:
+    /// A parameter of the texture, bound to its target on the active unit.
+    static GLint parameter(const Texture& texture, GLenum target, GLenum name) {
+        glBindTexture(target, texture.identifier());
+        GLint value = -1;
+        glGetTexParameteriv(target, name, &value);
+        return value;
+    }
+    static GLint levelWidth(const Texture& texture, GLenum target, GLint level) {
+        glBindTexture(target, texture.identifier());
+        GLint value = -1;
+        const GLenum image = target == GL_TEXTURE_CUBE_MAP
+                                 ? static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X)
+                                 : target;
+        glGetTexLevelParameteriv(image, level, GL_TEXTURE_WIDTH, &value);
+        return value;
+    }
+};
+
+TEST_P(TextureFormatKept, TheSamplingChosenAndTheLabel) {
+    const Kept& case_ = GetParam();
+    const bool cube = case_.target == GL_TEXTURE_CUBE_MAP;
+    Texture texture(0, case_.target);
+    case_.store(texture);
+    // Never configured: the store's own defaults, and the mipmap chain.
+    const GLint wrap = cube ? GL_CLAMP_TO_EDGE : GL_CLAMP_TO_BORDER;
+    const GLint filter = cube ? GL_LINEAR : GL_NEAREST;
+    EXPECT_EQ(parameter(texture, case_.target, GL_TEXTURE_WRAP_S), wrap);
+    EXPECT_EQ(parameter(texture, case_.target, GL_TEXTURE_WRAP_T), wrap);
+    EXPECT_EQ(parameter(texture, case_.target, GL_TEXTURE_WRAP_R), cube ? wrap : GL_REPEAT);
+    EXPECT_EQ(parameter(texture, case_.target, GL_TEXTURE_MIN_FILTER), filter);
+    EXPECT_EQ(parameter(texture, case_.target, GL_TEXTURE_MAG_FILTER), filter);
+    EXPECT_GT(levelWidth(texture, case_.target, 1), 0);
+
+    texture.setFiltering(GL_LINEAR_MIPMAP_LINEAR, GL_NEAREST);
+    texture.setWraping(Texture::MIRRORED_REPEAT, 2);
+    texture.setBorderColour({0.25f, 0.5f, 0.75f, 1.0f});
+    texture.setMipmapping(false);
+    texture.label("kept");
+    const GLuint before = texture.identifier();
+    case_.store(texture);
+    EXPECT_NE(texture.identifier(), before);
+    EXPECT_EQ(parameter(texture, case_.target, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(parameter(texture, case_.target, GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+    EXPECT_EQ(parameter(texture, case_.target, GL_TEXTURE_WRAP_S), wrap);
+    EXPECT_EQ(parameter(texture, case_.target, GL_TEXTURE_WRAP_T), GL_MIRRORED_REPEAT);
+    EXPECT_EQ(parameter(texture, case_.target, GL_TEXTURE_WRAP_R), cube ? wrap : GL_REPEAT);
+    std::array<float, 4> border{};
+    glGetTexParameterfv(case_.target, GL_TEXTURE_BORDER_COLOR, border.data());
+    EXPECT_EQ(border, (std::array{0.25f, 0.5f, 0.75f, 1.0f}));
+    EXPECT_EQ(levelWidth(texture, case_.target, 1), 0);
+    std::array<char, 16> label{};
+    GLsizei length = 0;
+    glGetObjectLabel(GL_TEXTURE, texture.identifier(), static_cast<GLsizei>(label.size()), &length,
+                     label.data());
+    EXPECT_EQ(std::string(label.data(), static_cast<std::size_t>(length)), "kept");
+    glBindTexture(case_.target, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, TextureFormatKept, ::testing::ValuesIn(kept),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextureFormatTest, CubeFacesThatDoNotFitAreRefused) {
     const auto good = cubeFaces();

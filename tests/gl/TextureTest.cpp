@@ -214,10 +214,12 @@ TEST_F(TextureTest, MipmapChainIsGenerated) {
 }
 
 TEST_F(TextureTest, StoreResetsEveryParameterToTheDefaults) {
+    // Parameters set behind the texture's back belong to the old object; a store of a texture
+    // never configured through its setters gives the new one the defaults.
     Texture texture(0, GL_TEXTURE_2D);
     texture.store(image(4, 4, GL_RGB));
-    texture.setWraping(Wraping::REPEAT, 7);
-    texture.setSmoothing(true);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     texture.store(image(4, 4, GL_RGB));
     const GLuint id = texture.identifier();
     expectStoreDefaults(id);
