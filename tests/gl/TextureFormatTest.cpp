@@ -317,7 +317,9 @@ const Kept kept[] = {
                        GL_RGBA16F);
      }},
     {"Cube", GL_TEXTURE_CUBE_MAP,
-     [](Texture& texture) { texture.storeCube(cubeFaces(), GL_SRGB8_ALPHA8); }},
+     [](Texture& texture) {
+         texture.storeCube(cubeFaces(), GL_SRGB8_ALPHA8);
+     }},
     {"FloatCube", GL_TEXTURE_CUBE_MAP,
      [](Texture& texture) {
          std::array<FloatTextureBuffer, 6> images;
