@@ -90,10 +90,11 @@ void image(benchmark::State& state, Clock clock) {
         }
 
         // Texture(0, GL_TEXTURE_2D), then store: a new name, level 0 with rows packed
-        // tightly, the mipmap chain, the wrap and filter defaults.
+        // tightly and its size read back, the first name deleted, the mipmap chain (when the
+        // case has one), the wrap and filter defaults.
+        GLuint first = 0;
+        glGenTextures(1, &first);
         GLuint texture = 0;
-        glGenTextures(1, &texture);
-        glDeleteTextures(1, &texture);
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
         GLint alignment = 4;
@@ -102,6 +103,10 @@ void image(benchmark::State& state, Clock clock) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      pixels);
         glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+        GLint made = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &made);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &made);
+        glDeleteTextures(1, &first);
         if constexpr (mipmaps)
             glGenerateMipmap(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, texture);

@@ -23,6 +23,15 @@ void* mapStore(GLenum target, GLenum access, GLuint name) {
     return store;
 }
 
+/// Releases the mapping; GL_FALSE means the store was lost while mapped (a mode change, the
+/// screen given up), so what was read or written through the pointer is not to be trusted.
+void unmapStore(GLenum target, GLuint name) {
+    if (glUnmapBuffer(target) == GL_FALSE)
+        throw std::runtime_error("The store of buffer " + std::to_string(name) +
+                                 " was lost while mapped (glUnmapBuffer gave GL_FALSE); its "
+                                 "contents are undefined.");
+}
+
 } // namespace
 
 template <typename T, GLenum target>
@@ -47,7 +56,7 @@ void DynamicBuffer<T, target>::insert(const std::vector<T>& data, std::size_t po
     if (position < count)
         std::memmove(elements + position + n, elements + position, (count - position) * sizeof(T));
     std::memcpy(elements + position, data.data(), n * sizeof(T));
-    glUnmapBuffer(target);
+    unmapStore(target, identifier());
     count += n;
 }
 
@@ -58,9 +67,35 @@ void DynamicBuffer<T, target>::push_back(const std::vector<T>& data) {
 
 template <typename T, GLenum target>
 void DynamicBuffer<T, target>::set(const std::vector<T>& data) {
+    // `generate` sizes the new store by the capacity; the count changes only once it is there.
+    const std::size_t kept = capacity;
     capacity = data.size();
+    try {
+        generate(data);
+    } catch (...) {
+        capacity = kept;
+        throw;
+    }
     count = data.size();
-    generate(data);
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::allocate(GLuint fresh, const std::vector<T>& data,
+                                        GLenum usage) const {
+    const auto bytes = static_cast<GLint64>(capacity * sizeof(T));
+    glBufferData(target, static_cast<GLsizeiptr>(bytes), data.empty() ? nullptr : data.data(),
+                 usage);
+    // GL_BUFFER_SIZE tells whether the store exists without taking the caller's GL errors.
+    GLint64 made = -1;
+    glGetBufferParameteri64v(target, GL_BUFFER_SIZE, &made);
+    if (made == bytes)
+        return;
+    const GLuint kept = identifier();
+    glBindBuffer(target, kept);
+    glDeleteBuffers(1, &fresh);
+    throw std::runtime_error("Cannot allocate " + std::to_string(bytes) + " bytes for buffer " +
+                             std::to_string(kept) + "; it keeps its " + std::to_string(count) +
+                             " elements.");
 }
 
 template <typename T, GLenum target>
@@ -83,7 +118,7 @@ std::vector<T> DynamicBuffer<T, target>::extract(std::size_t from, std::size_t t
     bind();
     const T* const store = static_cast<const T*>(mapStore(target, GL_READ_ONLY, identifier()));
     std::memcpy(elements.data(), store + from, elements.size() * sizeof(T));
-    glUnmapBuffer(target);
+    unmapStore(target, identifier());
     return elements;
 }
 

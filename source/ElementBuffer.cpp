@@ -3,6 +3,7 @@
 #include <tovra/ElementBuffer.hpp>
 #include <tovra/VertexArray.hpp>
 
+#include "GLName.hpp"
 #include "Label.hpp"
 
 namespace tovra {
@@ -16,10 +17,11 @@ ElementBuffer::ElementBuffer(const VertexArray& vertexArray, std::size_t capacit
 
 ElementBuffer::ElementBuffer(const VertexArray& vertexArray, const std::vector<unsigned>& data,
                              EditMode mode)
-    : DynamicBuffer(data.size(), data.size())
+    : DynamicBuffer(data.size(), 0)
     , vertexArray(vertexArray)
     , mode(mode) {
     ElementBuffer::generate(data);
+    useWholeStore();
 }
 
 ElementBuffer::~ElementBuffer() {
@@ -64,16 +66,18 @@ void ElementBuffer::draw(GLenum mode, GLsizei instances) const {
 }
 
 void ElementBuffer::generate(const std::vector<unsigned>& data) {
+    // The new object is made and filled before the old one goes, so that a failure leaves
+    // the buffer as it was.
     vertexArray.bind();
-    if (id != 0) {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    GLuint fresh = 0;
+    glGenBuffers(1, &fresh);
+    detail::requireName(fresh, "ElementBuffer", "glGenBuffers");
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, fresh);
+    detail::relabel(GL_BUFFER, fresh, labelText);
+    allocate(fresh, data, static_cast<GLenum>(mode));
+    if (id != 0)
         glDeleteBuffers(1, &id);
-    }
-    glGenBuffers(1, &id);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, id);
-    detail::relabel(GL_BUFFER, id, labelText);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(max_size() * sizeof(unsigned)),
-                 data.empty() ? nullptr : data.data(), static_cast<GLenum>(mode));
+    id = fresh;
 }
 
 ElementBuffer& operator<<(ElementBuffer& buffer, std::initializer_list<unsigned> data) {

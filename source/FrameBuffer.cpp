@@ -10,6 +10,7 @@
 #include <tovra/FrameBuffer.hpp>
 #include <tovra/framebuffer_error.hpp>
 
+#include "GLName.hpp"
 #include "Label.hpp"
 #include "PixelPack.hpp"
 #include "RenderStorage.hpp"
@@ -20,15 +21,34 @@ FrameBuffer::FrameBuffer(GLuint width, GLuint height)
     : frameWidth(width)
     , frameHeight(height) {
     glGenFramebuffers(1, &id);
+    detail::requireName(id, "FrameBuffer", "glGenFramebuffers");
     glBindFramebuffer(GL_FRAMEBUFFER, id);
 
-    colour.store(static_cast<GLsizei>(width), static_cast<GLsizei>(height), nullptr, GL_RGB);
+    try {
+        colour.store(static_cast<GLsizei>(width), static_cast<GLsizei>(height), nullptr, GL_RGB);
+    } catch (const detail::missing_name&) {
+        // The destructor does not run for a failed construction: the names made so far are
+        // deleted here.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        release();
+        throw;
+    } catch (const std::runtime_error&) {
+        // GL could not make the colour image (a size beyond its limits, no memory): the
+        // texture keeps its empty name, which leaves the frame buffer incomplete, and the
+        // completeness check below reports it as every other failure of these steps.
+    }
     colour.setSmoothing(false);
     colour.setWraping(Texture::Wraping::CLAMP_TO_EDGE, 3);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour.identifier(),
                            0);
 
     glGenRenderbuffers(1, &renderBuffer);
+    if (renderBuffer == 0) {
+        // Without it the frame buffer would count as complete, with no depth or stencil.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        release();
+        detail::requireName(renderBuffer, "FrameBuffer", "glGenRenderbuffers");
+    }
     glBindRenderbuffer(GL_RENDERBUFFER, renderBuffer);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, static_cast<GLsizei>(width),
                           static_cast<GLsizei>(height));

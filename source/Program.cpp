@@ -8,6 +8,7 @@
 #include <tovra/Program.hpp>
 #include <tovra/shader_error.hpp>
 
+#include "GLName.hpp"
 #include "Label.hpp"
 #include "ShaderText.hpp"
 
@@ -55,7 +56,9 @@ GLsizei count(const std::vector<T>& values) {
 } // namespace
 
 Program::Program()
-    : id(glCreateProgram()) {}
+    : id(glCreateProgram()) {
+    detail::requireName(id, "Program", "glCreateProgram");
+}
 
 // Delegating: once Program() has returned the destructor runs if the rest throws, so a failed
 // compile or link deletes the program name.
@@ -132,6 +135,8 @@ void Program::link() {
 
     GLint active = 0;
     glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &active);
+    // The locations asked of GL by name, so that no name is asked twice in one link.
+    std::unordered_map<std::string, GLint> known;
     for (GLint index = 0; index < active; ++index) {
         std::array<GLchar, 64> name{};
         GLsizei length = 0;
@@ -139,24 +144,29 @@ void Program::link() {
         GLenum type = 0;
         glGetActiveUniform(id, static_cast<GLuint>(index), static_cast<GLsizei>(name.size()),
                            &length, &size, &type, name.data());
-        // -1 (no location, e.g. a uniform-block member or a cut name) is kept as its bit
-        // pattern; GL ignores it when it comes back.
+        // A uniform without a location (a uniform-block member, a cut name) cannot be set by
+        // name: it is left out, so that setting it throws as for any unknown name.
         const GLint where = glGetUniformLocation(id, name.data());
+        known.emplace(name.data(), where);
+        if (where == -1)
+            continue;
         const std::string_view full(name.data());
         uniforms[std::string(full.substr(0, full.find('[')))] = static_cast<GLuint>(where);
     }
-    enterFullNames();
+    enterFullNames(known);
 }
 
-void Program::enterFullNames() {
+void Program::enterFullNames(const std::unordered_map<std::string, GLint>& known) {
     recent = {};
     GLint active = 0;
     GLint longest = 0;
     glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &active);
     glGetProgramiv(id, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
     std::string name(static_cast<std::size_t>(std::max(longest, 1)), '\0');
-    const auto enter = [this](const std::string& key) {
-        const GLint where = glGetUniformLocation(id, key.c_str());
+    const auto enter = [this, &known](const std::string& key) {
+        const auto asked = known.find(key);
+        const GLint where =
+            asked != known.end() ? asked->second : glGetUniformLocation(id, key.c_str());
         if (where != -1)
             uniforms[key] = static_cast<GLuint>(where);
     };
@@ -193,11 +203,14 @@ void Program::use() const {
 }
 
 void Program::kill() {
+    // The new program is made first, so that a failure leaves this one as it was.
+    const GLuint fresh = glCreateProgram();
+    detail::requireName(fresh, "Program", "glCreateProgram");
     glDeleteProgram(id);
     ready = false;
     stages = 0;
     attached.clear();
-    id = glCreateProgram();
+    id = fresh;
     detail::relabel(GL_PROGRAM, id, labelText);
 }
 
@@ -220,11 +233,13 @@ bool Program::reload() {
     for (const Attached& stage : attached)
         sources.emplace_back(stage.file, stage.categorie);
 
+    const GLuint fresh = glCreateProgram();
+    detail::requireName(fresh, "Program", "glCreateProgram");
     const GLuint old = id;
     const bool wasReady = ready;
     std::unordered_map<std::string, GLuint> table = std::move(uniforms);
     uniforms.clear();
-    id = glCreateProgram();
+    id = fresh;
     for (const Source& source : sources)
         glAttachShader(id, source.id());
     try {

@@ -17,6 +17,7 @@
 #include <tovra/Texture.hpp>
 #include <tovra/TextureBuffer.hpp>
 
+#include "GLName.hpp"
 #include "Label.hpp"
 #include "PixelPack.hpp"
 
@@ -110,6 +111,7 @@ Texture::Texture(GLuint slot, GLenum target)
     : target(target)
     , slot(slot) {
     glGenTextures(1, &id);
+    detail::requireName(id, "Texture", "glGenTextures");
 }
 
 // Delegating: the destructor deletes the name when the load or the store throws.
@@ -300,10 +302,13 @@ void Texture::applySampling(GLint wraping, GLint filter, GLuint axes) {
 }
 
 void Texture::store(GLsizei width, GLsizei height, const std::uint8_t* data, GLenum format) {
-    release();
-    glGenTextures(1, &id);
-    glBindTexture(target, id);
-    detail::relabel(GL_TEXTURE, id, labelText);
+    // The new image is made under a new name while the old one stays, so that a failure
+    // leaves the texture as it was.
+    GLuint fresh = 0;
+    glGenTextures(1, &fresh);
+    detail::requireName(fresh, "Texture", "glGenTextures");
+    glBindTexture(target, fresh);
+    detail::relabel(GL_TEXTURE, fresh, labelText);
 
     // Rows are tightly packed; GL's default alignment of 4 would misread rows whose byte
     // length is not a multiple of 4.
@@ -313,6 +318,24 @@ void Texture::store(GLsizei width, GLsizei height, const std::uint8_t* data, GLe
     glTexImage2D(target, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE,
                  data);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+
+    // Level 0's size says whether GL made the image, without taking the caller's GL errors.
+    GLint madeWidth = 0;
+    GLint madeHeight = 0;
+    glGetTexLevelParameteriv(target, 0, GL_TEXTURE_WIDTH, &madeWidth);
+    glGetTexLevelParameteriv(target, 0, GL_TEXTURE_HEIGHT, &madeHeight);
+    if (madeWidth != width || madeHeight != height) {
+        glDeleteTextures(1, &fresh);
+        const GLint keptWidth = this->width();
+        const GLint keptHeight = this->height();
+        throw std::runtime_error("Cannot make a " + std::to_string(width) + " x " +
+                                 std::to_string(height) + " image of format " +
+                                 std::to_string(format) + " for texture " + std::to_string(id) +
+                                 "; it keeps its " + std::to_string(keptWidth) + " x " +
+                                 std::to_string(keptHeight) + " image.");
+    }
+    release();
+    id = fresh;
 
     if (sampling.mipmaps)
         glGenerateMipmap(target);

@@ -2,12 +2,14 @@
 
 #include <tovra/VertexArray.hpp>
 
+#include "GLName.hpp"
 #include "Label.hpp"
 
 namespace tovra {
 
 VertexArray::VertexArray(bool bindNow) {
     glGenVertexArrays(1, &id);
+    detail::requireName(id, "VertexArray", "glGenVertexArrays");
     if (bindNow)
         VertexArray::bind();
 }

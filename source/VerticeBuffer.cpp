@@ -5,6 +5,7 @@
 #include <tovra/VertexArray.hpp>
 #include <tovra/VerticeBuffer.hpp>
 
+#include "GLName.hpp"
 #include "Label.hpp"
 
 namespace tovra {
@@ -23,12 +24,13 @@ VerticeBuffer::VerticeBuffer(const VertexArray& vertexArray,
 VerticeBuffer::VerticeBuffer(const VertexArray& vertexArray,
                              const std::list<layout::Value>& attributes,
                              const std::vector<float>& data, EditMode mode)
-    : DynamicBuffer(data.size(), data.size())
+    : DynamicBuffer(data.size(), 0)
     , vertexArray(vertexArray)
     , mode(mode)
     , attributes(attributes)
     , floatsPerVertex(layout::weight(attributes)) {
     VerticeBuffer::generate(data);
+    useWholeStore();
 }
 
 VerticeBuffer::~VerticeBuffer() {
@@ -78,16 +80,18 @@ void VerticeBuffer::draw(GLenum mode, GLsizei instances) const {
 }
 
 void VerticeBuffer::generate(const std::vector<float>& data) {
+    // The new object is made and filled before the old one goes, so that a failure leaves
+    // the buffer as it was.
     vertexArray.bind();
-    if (id != 0) {
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    GLuint fresh = 0;
+    glGenBuffers(1, &fresh);
+    detail::requireName(fresh, "VerticeBuffer", "glGenBuffers");
+    glBindBuffer(GL_ARRAY_BUFFER, fresh);
+    detail::relabel(GL_BUFFER, fresh, labelText);
+    allocate(fresh, data, static_cast<GLenum>(mode));
+    if (id != 0)
         glDeleteBuffers(1, &id);
-    }
-    glGenBuffers(1, &id);
-    glBindBuffer(GL_ARRAY_BUFFER, id);
-    detail::relabel(GL_BUFFER, id, labelText);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(max_size() * sizeof(float)),
-                 data.empty() ? nullptr : data.data(), static_cast<GLenum>(mode));
+    id = fresh;
 
     const auto stride = static_cast<GLsizei>(weight() * sizeof(float));
     GLuint index = 0;

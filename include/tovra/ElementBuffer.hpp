@@ -28,9 +28,12 @@ class VertexArray;
 ///     indices << std::vector<unsigned>{0, 1, 2, 2, 3, 0};
 class ElementBuffer : public DynamicBuffer<unsigned, GL_ELEMENT_ARRAY_BUFFER> {
 public:
-    /// An uninitialised store of `capacity` indices, none in use.
+    /// An uninitialised store of `capacity` indices, none in use. Throws
+    /// std::runtime_error, leaving no GL object behind, when GL gives no name ("ElementBuffer got
+    /// no GL name from glGenBuffers: no current OpenGL context on this thread?") or no store of
+    /// that size ("Cannot allocate <bytes> bytes for buffer 0; it keeps its 0 elements.").
     ElementBuffer(const VertexArray& vertexArray, std::size_t capacity, EditMode mode);
-    /// A store holding exactly `data`, all in use.
+    /// A store holding exactly `data`, all in use; throws as the other constructor.
     ElementBuffer(const VertexArray& vertexArray, const std::vector<unsigned>& data, EditMode mode);
     // The buffer keeps a reference to its vertex array: a temporary one would dangle.
     ElementBuffer(const VertexArray&&, std::size_t, EditMode) = delete;
@@ -69,7 +72,8 @@ public:
     [[nodiscard]] const std::string& label() const { return labelText; }
 
 protected:
-    /// Deletes the old GL object and creates the new one (see the class).
+    /// Creates and fills the new GL object, then deletes the old one (see the class); on
+    /// failure throws as `set` does, the old object untouched.
     void generate(const std::vector<unsigned>& data) override;
 
 private:

@@ -66,8 +66,11 @@ public:
     };
 
     /// Builds and attaches the three objects, then checks completeness. Throws
-    /// std::runtime_error "Incomplete FrameBuffer." (zero size, beyond the driver's limits),
-    /// after deleting every object it made; GL errors the attempt raised stay pending.
+    /// std::runtime_error "Incomplete FrameBuffer." (zero size, beyond the driver's limits, a
+    /// colour image or depth-stencil storage GL could not make), after deleting every object
+    /// it made; GL errors the attempt raised stay pending. When GL gives a name of 0 (no
+    /// current context) it throws "<Texture or FrameBuffer> got no GL name from <call>: no
+    /// current OpenGL context on this thread?" instead, also after deleting what it made.
     FrameBuffer(GLuint width, GLuint height);
     /// Builds a target as `settings` says. A single-sampled colour texture has one level,
     /// linear filtering and edges clamped. Leaves the frame buffer bound to GL_FRAMEBUFFER;

@@ -43,7 +43,8 @@ namespace tovra {
 /// or, from two files in one call: `Program program("scene.vert", "scene.frag");`
 class Program {
 public:
-    /// Creates the GL program name.
+    /// Creates the GL program name. Throws std::runtime_error "Program got no GL name from
+    /// glCreateProgram: no current OpenGL context on this thread?" when GL gives 0.
     Program();
     /// Compiles `vertex` and `fragment` as those stages, attaches them and links; the shader
     /// objects are deleted before it returns (the linked program keeps working). Throws what
@@ -99,16 +100,17 @@ public:
     /// (or "... Fragment ...") before any GL call when a stage is missing, and "Unknow : \n"
     /// followed by GL's link log (at most 511 characters) when GL fails to link; its `log()`
     /// is the whole log and its `diagnostics()` end with one NOTE per attached stage, naming
-    /// the stage and its file. Names are
-    /// read into 64 bytes, so a longer one is entered under its first 63 characters. Entries
-    /// of earlier links are kept.
+    /// the stage and its file. Names are read into 64 bytes, so a longer one is cut to its
+    /// first 63 characters, which GL gives no location: a uniform without a location is not
+    /// entered. Entries of earlier links are kept.
     void link();
 
     /// Makes the program current with `glUseProgram` when it is ready; otherwise nothing.
     virtual void use() const;
 
     /// Deletes the GL program and starts again with a new, empty one: no stage attached, not
-    /// ready. The uniform table and the label are kept.
+    /// ready. The uniform table and the label are kept. The new program is created first;
+    /// when GL gives 0 it throws as the constructor does and the program stays as it was.
     void kill();
 
     /// Rebuilds the program from the files of its attached stages when one of them changed
@@ -120,7 +122,8 @@ public:
     /// current, the new one is made current), the uniform table is filled anew from it and
     /// true is returned. On failure it throws the failing stage's `error::shader_error` or
     /// the link's, and the old program, its table and the bindings stay as they were; the
-    /// new file times are kept, so a broken file throws once, not at every call.
+    /// new file times are kept, so a broken file throws once, not at every call. When GL gives
+    /// no name for the new program it throws as the constructor does, with nothing changed.
     bool reload();
 
     /// Names the program for debuggers and debug messages with `glObjectLabel` (cut to
@@ -214,8 +217,9 @@ private:
     static void setAt(GLint where, const std::vector<glm::vec2>& values);
     static void setAt(GLint where, const std::vector<glm::vec4>& values);
     static void setAt(GLint where, const std::vector<glm::mat4>& values);
-    /// Enters each active uniform under its full name and, for an array, each element's.
-    void enterFullNames();
+    /// Enters each active uniform under its full name and, for an array, each element's;
+    /// a name in `known` (looked up already by this link) is not asked of GL again.
+    void enterFullNames(const std::unordered_map<std::string, GLint>& known);
     /// A stage as attached: what `reload` builds again.
     struct Attached {
         std::filesystem::path file;

@@ -44,7 +44,9 @@ public:
         MIRROR_CLAMP_TO_EDGE = GL_MIRROR_CLAMP_TO_EDGE,
     };
 
-    /// Generates a texture name with `glGenTextures`; nothing is bound or stored.
+    /// Generates a texture name with `glGenTextures`; nothing is bound or stored. Throws
+    /// std::runtime_error "Texture got no GL name from glGenTextures: no current OpenGL
+    /// context on this thread?" when GL gives name 0.
     Texture(GLuint slot, GLenum target);
     /// A GL_TEXTURE_2D texture on unit `slot` holding the image file: decoded with
     /// `TextureBuffer::load(image, flip)` (flipped by default, GL's row order), then stored
@@ -123,6 +125,13 @@ public:
     /// generates the mipmap chain (unless `setMipmapping(false)`) and applies the sampling
     /// chosen so far, the store defaults for the rest: a texture never configured gets
     /// exactly the calls of the store defaults. GL errors stay pending.
+    /// The new image is made under its new name before the old name is deleted. When GL did
+    /// not make it (level 0's GL_TEXTURE_WIDTH and GL_TEXTURE_HEIGHT are not the size asked:
+    /// out of memory, a size or format GL refuses), the new name is deleted and
+    /// std::runtime_error "Cannot make a <w> x <h> image of format <format> for texture
+    /// <name>; it keeps its <w> x <h> image." is thrown, the texture keeping its name, image
+    /// and parameters (and bound on the active unit). A name of 0 from GL throws as the
+    /// constructor does, with nothing changed. Costs two level queries beside the upload.
     void store(GLsizei width, GLsizei height, const std::uint8_t* data, GLenum format);
     /// Stores the buffer's image; the buffer may go right after. Throws std::runtime_error
     /// "Cannot store texture.", with nothing changed, when the buffer is empty, holds fewer

@@ -25,7 +25,9 @@ namespace tovra {
 class VertexArray : public Buffer {
 public:
     /// Generates the name with glGenVertexArrays; binds it at once when `bindNow` is true,
-    /// otherwise leaves the current vertex-array binding alone.
+    /// otherwise leaves the current vertex-array binding alone. Throws std::runtime_error
+    /// "VertexArray got no GL name from glGenVertexArrays: no current OpenGL context on this
+    /// thread?" when GL gives name 0.
     explicit VertexArray(bool bindNow);
     /// Releases the binding if this vertex array is current, then deletes the name.
     virtual ~VertexArray();

@@ -34,10 +34,13 @@ class VertexArray;
 ///     vertices << std::vector<float>{-1, -1, 0, 0, 0, /* ... */};
 class VerticeBuffer : public DynamicBuffer<float, GL_ARRAY_BUFFER> {
 public:
-    /// An uninitialised store of `capacity` floats (not vertices), none in use.
+    /// An uninitialised store of `capacity` floats (not vertices), none in use. Throws
+    /// std::runtime_error, leaving no GL object behind, when GL gives no name ("VerticeBuffer got
+    /// no GL name from glGenBuffers: no current OpenGL context on this thread?") or no store of
+    /// that size ("Cannot allocate <bytes> bytes for buffer 0; it keeps its 0 elements.").
     VerticeBuffer(const VertexArray& vertexArray, const std::list<layout::Value>& attributes,
                   std::size_t capacity, EditMode mode);
-    /// A store holding exactly `data`, all in use.
+    /// A store holding exactly `data`, all in use; throws as the other constructor.
     VerticeBuffer(const VertexArray& vertexArray, const std::list<layout::Value>& attributes,
                   const std::vector<float>& data, EditMode mode);
     // The buffer keeps a reference to its vertex array: a temporary one would dangle.
@@ -94,7 +97,8 @@ public:
     [[nodiscard]] bool operator()(const VerticeBuffer& other) const { return *this < other; }
 
 protected:
-    /// Deletes the old GL object, creates the new one and wires the layout (see the class).
+    /// Creates and fills the new GL object, deletes the old one and wires the layout (see the
+    /// class); on failure throws as `set` does, the old object and its wiring untouched.
     void generate(const std::vector<float>& data) override;
 
 private:

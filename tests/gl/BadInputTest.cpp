@@ -53,29 +53,28 @@ protected:
     tovra::test::TempDir dir;
 };
 
-// A capacity GL cannot allocate: GL_OUT_OF_MEMORY stays pending and the store is empty, while
-// max_size() counts what was asked for; appending then cannot map the store and throws,
-// changing nothing; set() makes a store of the data's own size and the buffer works again.
+// A capacity GL cannot allocate: the construction throws, naming the bytes asked for, and
+// deletes the name it had made; GL_OUT_OF_MEMORY stays pending for the caller. A buffer made
+// beside it afterwards works.
 TEST_F(BadInput, BufferCapacityBeyondWhatGLAllocates) {
     const VertexArray vertexArray(false);
     const std::size_t capacity = std::size_t{1} << 34;
-    VerticeBuffer buffer(vertexArray, {tovra::layout::VEC1}, capacity, EditMode::STATIC);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_OUT_OF_MEMORY));
-    EXPECT_EQ(bufferParameter(buffer.identifier(), GL_BUFFER_SIZE), 0);
-    EXPECT_EQ(buffer.max_size(), capacity);
-
+    GLuint next = 0;
+    glGenBuffers(1, &next);
+    glDeleteBuffers(1, &next);
     try {
-        buffer.push_back({1.0f});
+        const VerticeBuffer buffer(vertexArray, {tovra::layout::VEC1}, capacity, EditMode::STATIC);
         ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot map the store of buffer " +
-                                                 std::to_string(buffer.identifier()) +
-                                                 " for reading and writing.");
+        EXPECT_EQ(std::string(error.what()), "Cannot allocate " +
+                                                 std::to_string(capacity * sizeof(float)) +
+                                                 " bytes for buffer 0; it keeps its 0 elements.");
     }
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
-    EXPECT_EQ(buffer.size(), 0u);
-    EXPECT_FALSE(isMapped(buffer.identifier()));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_OUT_OF_MEMORY));
+    EXPECT_EQ(glIsBuffer(next), GL_FALSE) << "the name made for the store is gone";
+    EXPECT_EQ(boundArrayBuffer(), 0u);
 
+    VerticeBuffer buffer(vertexArray, {tovra::layout::VEC1}, 2, EditMode::STATIC);
     buffer.set({1.0f, 2.0f});
     EXPECT_EQ(buffer.max_size(), 2u);
     EXPECT_EQ(storeOf<float>(buffer.identifier(), 2), (std::vector<float>{1.0f, 2.0f}));
@@ -107,23 +106,41 @@ TEST_F(BadInput, TextureSlotBeyondTheUnits) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
 }
 
-// An image wider than GL's largest texture: the buffer is consistent, so store() does not
-// throw; GL refuses the level with GL_INVALID_VALUE. The old name is gone all the same and the
-// texture holds a fresh one whose level 0 is empty.
+// An image wider than GL's largest texture: the buffer is consistent, but GL refuses the level
+// with GL_INVALID_VALUE, which stays pending. store() throws and the texture keeps its name and
+// its earlier image; the name made for the new image is deleted.
 TEST_F(BadInput, ImageWiderThanGLsLargestTexture) {
     const auto widest = static_cast<std::uint32_t>(glInteger(GL_MAX_TEXTURE_SIZE));
     const std::vector<std::uint8_t> bytes(std::size_t{widest} + 1, 7);
     const TextureBuffer buffer(widest + 1, 1, bytes.data(), GL_RED);
     Texture texture(0, GL_TEXTURE_2D);
+    const std::vector<std::uint8_t> held = {1, 2, 3, 4, 5, 6};
+    texture.store(3, 2, held.data(), GL_RED);
     const GLuint before = texture.identifier();
-    texture.store(buffer);
+    GLuint next = 0;
+    glGenTextures(1, &next);
+    glDeleteTextures(1, &next);
+    try {
+        texture.store(buffer);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot make a " + std::to_string(widest + 1) +
+                                                 " x 1 image of format " + std::to_string(GL_RED) +
+                                                 " for texture " + std::to_string(before) +
+                                                 "; it keeps its 3 x 2 image.");
+    }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_VALUE));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_EQ(glIsTexture(texture.identifier()), GL_TRUE);
-    if (texture.identifier() != before) {
-        EXPECT_EQ(glIsTexture(before), GL_FALSE);
-    }
-    EXPECT_EQ(texture.width(), 0);
+    EXPECT_EQ(texture.identifier(), before);
+    EXPECT_EQ(glIsTexture(next), GL_FALSE) << "the name made for the new image is gone";
+    EXPECT_EQ(boundTexture2D(0), before);
+    EXPECT_EQ(texture.width(), 3);
+    EXPECT_EQ(texture.height(), 2);
+    std::vector<std::uint8_t> pixels(held.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    EXPECT_EQ(pixels, held);
 }
 
 // A shader file that starts with a zero byte: GL sees an empty text, which does not compile.

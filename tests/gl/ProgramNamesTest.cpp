@@ -228,8 +228,10 @@ TEST_F(ProgramNamesTest, FullNamesLongerThanTheBareLimitAreEnteredWhole) {
     glGetUniformfv(program.name(), glGetUniformLocation(program.name(), (longName + "[1]").c_str()),
                    &value);
     EXPECT_EQ(value, 6.5f);
-    // The bare entry stays what it was: the first 63 characters.
-    EXPECT_TRUE(program.hasUniform(longName.substr(0, 63)));
+    // The bare name is read cut to its first 63 characters, which GL gives no location: it is
+    // not entered, under either spelling.
+    ASSERT_EQ(glGetUniformLocation(program.name(), longName.substr(0, 63).c_str()), -1);
+    EXPECT_FALSE(program.hasUniform(longName.substr(0, 63)));
     EXPECT_FALSE(program.hasUniform(longName));
 }
 

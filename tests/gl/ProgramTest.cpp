@@ -624,9 +624,9 @@ TEST_F(ProgramTest, LongNamesAreCutTo63Characters) {
     // The whole name is entered too, beside the cut one, with its own location.
     program.setUniform(longName, 1.0f);
     EXPECT_EQ(uniformFloat(program.name(), longName), 1.0f);
-    // The cut name is entered with the location GL gives for it: none.
+    // GL gives the cut name no location, so it is not entered: it is as unknown as any other.
     ASSERT_EQ(glGetUniformLocation(program.name(), cut.c_str()), -1);
-    program.setUniform(cut, 2.0f);
+    EXPECT_THROW(program.setUniform(cut, 2.0f), std::out_of_range);
     EXPECT_EQ(uniformFloat(program.name(), longName), 1.0f);
 
     // Exactly 63 characters with the suffix: nothing is cut, element 0's location is kept.

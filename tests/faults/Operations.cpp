@@ -1,0 +1,50 @@
+#include "Operations.hpp"
+
+namespace tovra::test::faults {
+
+namespace {
+
+const Operations& table() {
+    static const Operations operations = [] {
+        Operations made;
+        addBufferOperations(made);
+        addObjectOperations(made);
+        return made;
+    }();
+    return operations;
+}
+
+} // namespace
+
+std::unique_ptr<Operation> makeOperation(const std::string& name) {
+    for (const auto& [known, make] : table())
+        if (known == name)
+            return make();
+    return nullptr;
+}
+
+const std::vector<std::string>& operationNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> made;
+        for (const auto& entry : table())
+            made.push_back(entry.first);
+        return made;
+    }();
+    return names;
+}
+
+const std::vector<std::string>& faultableFunctions() {
+    static const std::vector<std::string> functions = {
+        "glBufferData",          "glTexImage2D",
+        "glRenderbufferStorage", "glGenBuffers",
+        "glGenVertexArrays",     "glGenTextures",
+        "glGenFramebuffers",     "glGenRenderbuffers",
+        "glCreateProgram",       "glCreateShader",
+        "glMapBuffer",           "glUnmapBuffer",
+        "glGetUniformLocation",  "glCheckFramebufferStatus",
+        "glGetShaderiv",         "glGetProgramiv",
+    };
+    return functions;
+}
+
+} // namespace tovra::test::faults
