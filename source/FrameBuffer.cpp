@@ -196,15 +196,17 @@ FrameBuffer::FrameBuffer(GLuint width, GLuint height, const Settings& settings)
     , frameHeight(height) {
     detail::checkSettings(width, height, settings);
     const GLint previous = boundFramebuffer(GL_FRAMEBUFFER_BINDING);
-    {
+    try {
         const detail::StorageBindings bindings;
         glGenFramebuffers(1, &id);
+        detail::requireName(id, "FrameBuffer", "glGenFramebuffers");
         glBindFramebuffer(GL_FRAMEBUFFER, id);
 
         if (settings.samples > 0) {
             // A multisampled target has no colour texture: the name the member made goes.
             const Texture unused = std::move(colour);
             glGenRenderbuffers(1, &colourBuffer);
+            detail::requireName(colourBuffer, "FrameBuffer", "glGenRenderbuffers");
         } else {
             glBindTexture(GL_TEXTURE_2D, colour.identifier());
             colourParameters();
@@ -214,6 +216,8 @@ FrameBuffer::FrameBuffer(GLuint width, GLuint height, const Settings& settings)
             moreColourBuffers.resize(more);
             if (more > 0)
                 glGenRenderbuffers(static_cast<GLsizei>(more), moreColourBuffers.data());
+            for (const GLuint buffer : moreColourBuffers)
+                detail::requireName(buffer, "FrameBuffer", "glGenRenderbuffers");
         } else {
             moreColours.reserve(more);
             for (std::size_t i = 0; i < more; ++i) {
@@ -233,8 +237,11 @@ FrameBuffer::FrameBuffer(GLuint width, GLuint height, const Settings& settings)
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
         } else {
             glGenRenderbuffers(1, &renderBuffer);
+            detail::requireName(renderBuffer, "FrameBuffer", "glGenRenderbuffers");
         }
-        specifyStorage();
+        // Storage GL could not make leaves its attachment incomplete, which the completeness
+        // check below reports.
+        static_cast<void>(specifyStorage());
 
         if (colourBuffer != 0)
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
@@ -261,6 +268,12 @@ FrameBuffer::FrameBuffer(GLuint width, GLuint height, const Settings& settings)
         else
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, depthAttachment, GL_RENDERBUFFER,
                                       renderBuffer);
+    } catch (const detail::missing_name&) {
+        // The destructor does not run for a failed construction: the names made so far go
+        // here (a zero among them is skipped), the textures with their members.
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        release();
+        throw;
     }
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
@@ -274,45 +287,55 @@ FrameBuffer::FrameBuffer(GLuint width, GLuint height, const Settings& settings)
     }
 }
 
-void FrameBuffer::specifyStorage() {
+bool FrameBuffer::specifyStorage() {
     const auto width = side(frameWidth);
     const auto height = side(frameHeight);
-    for (const GLuint buffer : moreColourBuffers) {
+    // GL's own record of each allocation's size says whether it was made, without taking the
+    // caller's GL errors.
+    bool made = true;
+    const auto renderbuffer = [&](GLuint buffer, GLenum format) {
         glBindRenderbuffer(GL_RENDERBUFFER, buffer);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, kind.samples, kind.colour, width, height);
-    }
-    for (const Texture& texture : moreColours) {
-        const auto* format = detail::colourFormat(kind.colour);
-        glBindTexture(GL_TEXTURE_2D, texture.identifier());
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format->internal), width, height, 0,
-                     format->pixelFormat, format->type, nullptr);
-    }
+        if (kind.samples > 0)
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, kind.samples, format, width, height);
+        else
+            glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+        GLint madeWidth = 0;
+        GLint madeHeight = 0;
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &madeWidth);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &madeHeight);
+        made = made && madeWidth == width && madeHeight == height;
+    };
+    const auto texture = [&](const Texture& object, const detail::StorageFormat& format) {
+        glBindTexture(GL_TEXTURE_2D, object.identifier());
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format.internal), width, height, 0,
+                     format.pixelFormat, format.type, nullptr);
+        GLint madeWidth = 0;
+        GLint madeHeight = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &madeWidth);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &madeHeight);
+        made = made && madeWidth == width && madeHeight == height;
+    };
+    for (const GLuint buffer : moreColourBuffers)
+        renderbuffer(buffer, kind.colour);
+    for (const Texture& more : moreColours)
+        texture(more, *detail::colourFormat(kind.colour));
     if (colourBuffer != 0) {
-        glBindRenderbuffer(GL_RENDERBUFFER, colourBuffer);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, kind.samples, kind.colour, width, height);
+        renderbuffer(colourBuffer, kind.colour);
     } else if (colour.valid()) {
-        glBindTexture(GL_TEXTURE_2D, colour.identifier());
         if (kind.colour == GL_RGB) {
             // The two-size constructor's texture: unsized, with a mipmap chain.
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                         nullptr);
+            texture(colour, {GL_RGB, "GL_RGB", GL_RGB, GL_UNSIGNED_BYTE, GL_NONE});
             glGenerateMipmap(GL_TEXTURE_2D);
         } else {
-            const auto* format = detail::colourFormat(kind.colour);
-            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format->internal), width, height, 0,
-                         format->pixelFormat, format->type, nullptr);
+            texture(colour, *detail::colourFormat(kind.colour));
         }
     }
     const auto* depth = detail::depthFormat(kind.depth);
-    if (depthTextureObject) {
-        glBindTexture(GL_TEXTURE_2D, depthTextureObject->identifier());
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(depth->internal), width, height, 0,
-                     depth->pixelFormat, depth->type, nullptr);
-    } else if (renderBuffer != 0) {
-        glBindRenderbuffer(GL_RENDERBUFFER, renderBuffer);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, kind.samples, depth->internal, width,
-                                         height);
-    }
+    if (depthTextureObject)
+        texture(*depthTextureObject, *depth);
+    else if (renderBuffer != 0)
+        renderbuffer(renderBuffer, depth->internal);
+    return made;
 }
 
 const Texture& FrameBuffer::texture() const {
@@ -342,9 +365,20 @@ void FrameBuffer::resize(GLuint width, GLuint height) {
         throw std::logic_error("FrameBuffer::resize: the frame buffer was moved from");
     detail::checkSize(width, height, kind);
     const detail::StorageBindings bindings;
-    frameWidth = width;
-    frameHeight = height;
-    specifyStorage();
+    const GLuint oldWidth = std::exchange(frameWidth, width);
+    const GLuint oldHeight = std::exchange(frameHeight, height);
+    if (specifyStorage())
+        return;
+    // GL did not make all of it (out of memory): the old size back, as far as GL allows.
+    frameWidth = oldWidth;
+    frameHeight = oldHeight;
+    const bool restored = specifyStorage();
+    throw error::framebuffer_error(
+        "FrameBuffer::resize: GL could not make the storage of " + std::to_string(width) + " x " +
+        std::to_string(height) +
+        (restored ? "; the target keeps its size " : "; nor that of its size ") +
+        std::to_string(oldWidth) + " x " + std::to_string(oldHeight) +
+        (restored ? ", contents undefined" : " again: it is incomplete until a resize succeeds"));
 }
 
 void FrameBuffer::blitTo(FrameBuffer& target, GLbitfield mask, GLenum filter) const {

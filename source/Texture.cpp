@@ -180,7 +180,11 @@ GLint Texture::levelParameter(GLenum name) const {
         return 0;
     GLint value = 0;
     glBindTexture(target, id);
-    glGetTexLevelParameteriv(target, 0, name, &value);
+    // A cube map's faces are all of one size; GL asks for one of them by name.
+    const GLenum image = target == GL_TEXTURE_CUBE_MAP
+                             ? static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X)
+                             : target;
+    glGetTexLevelParameteriv(image, 0, name, &value);
     return value;
 }
 
@@ -301,42 +305,55 @@ void Texture::applySampling(GLint wraping, GLint filter, GLuint axes) {
         glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, glm::value_ptr(sampling.borderColour));
 }
 
-void Texture::store(GLsizei width, GLsizei height, const std::uint8_t* data, GLenum format) {
-    // The new image is made under a new name while the old one stays, so that a failure
+void Texture::upload(GLsizei width, GLsizei height, const void* const* images, std::size_t count,
+                     GLenum internalFormat, GLenum format, GLenum type) {
+    // The new images are made under a new name while the old one stays, so that a failure
     // leaves the texture as it was.
     GLuint fresh = 0;
     glGenTextures(1, &fresh);
     detail::requireName(fresh, "Texture", "glGenTextures");
     glBindTexture(target, fresh);
     detail::relabel(GL_TEXTURE, fresh, labelText);
+    // One image on the texture's own target, or the six faces of a cube in GL's order.
+    const auto imageTarget = [this, count](std::size_t i) {
+        return count == 1 ? target : static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i);
+    };
 
     // Rows are tightly packed; GL's default alignment of 4 would misread rows whose byte
     // length is not a multiple of 4.
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(target, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE,
-                 data);
+    for (std::size_t i = 0; i < count; ++i)
+        glTexImage2D(imageTarget(i), 0, static_cast<GLint>(internalFormat), width, height, 0,
+                     format, type, images[i]);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 
-    // Level 0's size says whether GL made the image, without taking the caller's GL errors.
-    GLint madeWidth = 0;
-    GLint madeHeight = 0;
-    glGetTexLevelParameteriv(target, 0, GL_TEXTURE_WIDTH, &madeWidth);
-    glGetTexLevelParameteriv(target, 0, GL_TEXTURE_HEIGHT, &madeHeight);
-    if (madeWidth != width || madeHeight != height) {
-        glDeleteTextures(1, &fresh);
-        const GLint keptWidth = this->width();
-        const GLint keptHeight = this->height();
-        throw std::runtime_error("Cannot make a " + std::to_string(width) + " x " +
-                                 std::to_string(height) + " image of format " +
-                                 std::to_string(format) + " for texture " + std::to_string(id) +
-                                 "; it keeps its " + std::to_string(keptWidth) + " x " +
-                                 std::to_string(keptHeight) + " image.");
+    // Level 0's size says whether GL made each image, without taking the caller's GL errors.
+    for (std::size_t i = 0; i < count; ++i) {
+        GLint madeWidth = 0;
+        GLint madeHeight = 0;
+        glGetTexLevelParameteriv(imageTarget(i), 0, GL_TEXTURE_WIDTH, &madeWidth);
+        glGetTexLevelParameteriv(imageTarget(i), 0, GL_TEXTURE_HEIGHT, &madeHeight);
+        if (madeWidth != width || madeHeight != height) {
+            glDeleteTextures(1, &fresh);
+            const GLint keptWidth = this->width();
+            const GLint keptHeight = this->height();
+            const std::string what = count == 1 ? " image" : " cube map";
+            throw std::runtime_error(
+                "Cannot make a " + std::to_string(width) + " x " + std::to_string(height) + what +
+                " of format " + std::to_string(internalFormat) + " for texture " +
+                std::to_string(id) + "; it keeps its " + std::to_string(keptWidth) + " x " +
+                std::to_string(keptHeight) + what + ".");
+        }
     }
     release();
     id = fresh;
+}
 
+void Texture::store(GLsizei width, GLsizei height, const std::uint8_t* data, GLenum format) {
+    const void* const image = data;
+    upload(width, height, &image, 1, format, format, GL_UNSIGNED_BYTE);
     if (sampling.mipmaps)
         glGenerateMipmap(target);
     applySampling(defaultWraping, defaultFilter, 3);
@@ -391,18 +408,7 @@ GLsizei cubeSide(const std::array<Face, 6>& faces) {
 
 void Texture::store(GLsizei width, GLsizei height, const void* data, GLenum internalFormat,
                     GLenum format, GLenum type) {
-    release();
-    glGenTextures(1, &id);
-    glBindTexture(target, id);
-    detail::relabel(GL_TEXTURE, id, labelText);
-
-    GLint alignment = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(target, 0, static_cast<GLint>(internalFormat), width, height, 0, format, type,
-                 data);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-
+    upload(width, height, &data, 1, internalFormat, format, type);
     if (sampling.mipmaps)
         glGenerateMipmap(target);
     applySampling(defaultWraping, defaultFilter, 3);
@@ -444,19 +450,7 @@ void Texture::storeCube(const std::array<FloatTextureBuffer, 6>& faces, GLenum i
 
 void Texture::storeFaces(GLsizei size, const std::array<const void*, 6>& faces,
                          GLenum internalFormat, GLenum format, GLenum type) {
-    release();
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, id);
-    detail::relabel(GL_TEXTURE, id, labelText);
-
-    GLint alignment = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (std::size_t i = 0; i < faces.size(); ++i)
-        glTexImage2D(static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i), 0,
-                     static_cast<GLint>(internalFormat), size, size, 0, format, type, faces[i]);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-
+    upload(size, size, faces.data(), faces.size(), internalFormat, format, type);
     if (sampling.mipmaps)
         glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
     applySampling(GL_CLAMP_TO_EDGE, GL_LINEAR, 7);

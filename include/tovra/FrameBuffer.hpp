@@ -74,7 +74,10 @@ public:
     FrameBuffer(GLuint width, GLuint height);
     /// Builds a target as `settings` says. A single-sampled colour texture has one level,
     /// linear filtering and edges clamped. Leaves the frame buffer bound to GL_FRAMEBUFFER;
-    /// the texture, renderbuffer and pixel-unpack bindings are left as they were. Costs the
+    /// the texture, renderbuffer and pixel-unpack bindings are left as they were. When GL gives
+    /// a name of 0 (no current context) it throws std::runtime_error "<Texture or FrameBuffer>
+    /// got no GL name from <call>: no current OpenGL context on this thread?", every name it
+    /// made deleted and the previous framebuffer bound again. Costs the
     /// storage, width × height × samples (at least 1) × the bytes of a colour and a depth
     /// pixel (4 to 16 and 4 to 8), a few limit queries and one completeness check.
     ///
@@ -159,7 +162,13 @@ public:
     /// is not touched; texture, renderbuffer and pixel-unpack bindings are left as they
     /// were. Throws as the Settings constructor does for the size (std::invalid_argument
     /// for 0, error::framebuffer_error beyond the limits), with nothing changed, and
-    /// std::logic_error for a moved-from frame buffer.
+    /// std::logic_error for a moved-from frame buffer. Each allocation's size is read back
+    /// (two queries each): when GL did not make one (out of memory), the storage of the old
+    /// size is made again and error::framebuffer_error "FrameBuffer::resize: GL could not
+    /// make the storage of <w> x <h>; the target keeps its size <w0> x <h0>, contents
+    /// undefined" is thrown, or, when GL cannot make that either, "...; nor that of its size
+    /// <w0> x <h0> again: it is incomplete until a resize succeeds"; width() and height()
+    /// stay the old size.
     void resize(GLuint width, GLuint height);
 
     /// The colour as RGBA floats, width × height × 4 of them, bottom row first: the stored
@@ -208,8 +217,9 @@ public:
 
 private:
     void release() noexcept;
-    /// Gives every attachment storage of the current size, binding each on its own target.
-    void specifyStorage();
+    /// Gives every attachment storage of the current size, binding each on its own target;
+    /// false when GL did not make all of it at that size.
+    [[nodiscard]] bool specifyStorage();
     /// Checks a blit's arguments and makes it from this target onto framebuffer `draw`.
     void blitOnto(GLuint draw, GLuint drawWidth, GLuint drawHeight, GLsizei drawAttachments,
                   GLbitfield mask, GLenum filter) const;

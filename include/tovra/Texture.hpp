@@ -4,17 +4,17 @@
 
 #include <array>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <glm/vec4.hpp>
 #include <string>
 #include <string_view>
 
+#include <tovra/FloatTextureBuffer.hpp>
 #include <tovra/TextureBuffer.hpp>
 
 namespace tovra {
-
-class FloatTextureBuffer;
 
 /// Owns one GL texture object, the target it binds to and the texture unit (its slot) it is
 /// bound on.
@@ -76,7 +76,8 @@ public:
     /// Binds texture 0 to `target` on the active unit only.
     static void Unbind(GLenum target);
 
-    /// The width of level 0 as GL reports it, 0 without a GL call when there is no name.
+    /// The width of level 0 as GL reports it (of face +X for a cube map), 0 without a GL call
+    /// when there is no name.
     /// Binds the texture on the active unit.
     [[nodiscard]] GLint width() const;
     /// The height of level 0, as `width()`.
@@ -143,8 +144,11 @@ public:
     /// As `store(width, height, data, format)`, with the internal format, the pixel format
     /// and the component type of `data` (GL_UNSIGNED_BYTE, GL_FLOAT, ...) given apart, such as
     /// GL_SRGB8_ALPHA8 from GL_RGBA bytes or GL_RGBA16F from GL_RGBA floats. The chain, the
-    /// sampling kept and the store defaults apply as there. Unchecked: GL's errors for a bad
-    /// combination stay pending.
+    /// sampling kept and the store defaults apply as there, and it fails as there: when GL
+    /// does not make level 0 at the size asked (a combination GL refuses, out of memory) it
+    /// throws std::runtime_error "Cannot make a <w> x <h> image of format <internalFormat>
+    /// for texture <name>; it keeps its <w> x <h> image.", the texture unchanged; GL's error
+    /// stays pending.
     void store(GLsizei width, GLsizei height, const void* data, GLenum internalFormat,
                GLenum format, GLenum type);
     /// Stores the buffer's bytes with `internalFormat`: GL_SRGB8 or GL_SRGB8_ALPHA8 for a
@@ -167,7 +171,11 @@ public:
     /// sampling kept, with a cube's defaults for the rest: S, T and R clamped to the edge,
     /// both filters GL_LINEAR. Turns GL_TEXTURE_CUBE_MAP_SEAMLESS on for the whole context
     /// (core GL has no switch per texture), so that filtering crosses the edges between
-    /// faces. Leaves the texture bound on the active unit.
+    /// faces. Leaves the texture bound on the active unit. The faces are made under a new name
+    /// before the old one goes: when GL does not make one of them at the size asked it throws
+    /// std::runtime_error "Cannot make a <s> x <s> cube map of format <internalFormat> for
+    /// texture <name>; it keeps its <w> x <h> cube map.", the texture keeping its name, faces
+    /// and parameters; a name of 0 from GL throws as the constructor does.
     ///
     /// Throws std::logic_error when this texture's target is not GL_TEXTURE_CUBE_MAP, and
     /// std::invalid_argument naming the face when one is empty, not square, of another size
@@ -231,7 +239,13 @@ private:
     void applyFilters(GLint minification, GLint magnification) const;
     /// Binds the texture on the active unit and reads a parameter of its level 0.
     [[nodiscard]] GLint levelParameter(GLenum name) const;
-    /// Replaces the name and uploads the six faces of `size`, then sets the cube's defaults.
+    /// Makes a new name, uploads `count` images (1 on the texture's target, or 6 cube faces in
+    /// GL's order) and checks through level 0's size that GL made each; then deletes the old
+    /// name and takes the new one. On failure deletes the new name and throws "Cannot make
+    /// ...", the texture keeping its name and images; a name of 0 throws as the constructor.
+    void upload(GLsizei width, GLsizei height, const void* const* images, std::size_t count,
+                GLenum internalFormat, GLenum format, GLenum type);
+    /// Uploads the six faces of `size`, then sets the cube's defaults.
     void storeFaces(GLsizei size, const std::array<const void*, 6>& faces, GLenum internalFormat,
                     GLenum format, GLenum type);
 
