@@ -339,12 +339,15 @@ void Texture::upload(GLsizei width, GLsizei height, const void* const* images, s
             glDeleteTextures(1, &fresh);
             const GLint keptWidth = this->width();
             const GLint keptHeight = this->height();
-            const std::string what = count == 1 ? " image" : " cube map";
-            throw std::runtime_error(
-                "Cannot make a " + std::to_string(width) + " x " + std::to_string(height) + what +
-                " of format " + std::to_string(internalFormat) + " for texture " +
-                std::to_string(id) + "; it keeps its " + std::to_string(keptWidth) + " x " +
-                std::to_string(keptHeight) + what + ".");
+            const char* const what = count == 1 ? " image" : " cube map";
+            std::string message = "Cannot make a " + std::to_string(width) + " x " +
+                                  std::to_string(height) + what + " of format " +
+                                  std::to_string(internalFormat) + " for texture " +
+                                  std::to_string(id) + "; it keeps its " +
+                                  std::to_string(keptWidth) + " x " + std::to_string(keptHeight);
+            message += what;
+            message += '.';
+            throw std::runtime_error(message);
         }
     }
     release();
