@@ -22,6 +22,14 @@
 
 #include "Bench.hpp"
 
+// Out of the optimiser's sight: GCC's noipa also stops it from reading what the function does;
+// clang has no such attribute, and not inlining is what it offers.
+#if defined(__clang__)
+#define TOVRA_OPAQUE [[gnu::noinline]]
+#else
+#define TOVRA_OPAQUE [[gnu::noipa]]
+#endif
+
 namespace tovra::bench {
 
 namespace {
@@ -35,7 +43,7 @@ const glm::vec3 zAxis(0.0f, 0.0f, 1.0f);
 glm::mat4 taken(1.0f);
 
 /// Reads the matrix from memory, out of the optimiser's sight: what a uniform upload does.
-[[gnu::noipa]] void use(const glm::mat4& matrix) {
+TOVRA_OPAQUE void use(const glm::mat4& matrix) {
     taken = matrix;
 }
 
@@ -261,8 +269,8 @@ void modelRecompute(benchmark::State& state, Clock clock) {
 }
 
 /// The raw projection's glm calls kept out of line in this file. No library involved.
-[[gnu::noipa]] void composePerspective(glm::mat4& out, const double& fov, const double& ratio,
-                                       const double& near, const double& far) {
+TOVRA_OPAQUE void composePerspective(glm::mat4& out, const double& fov, const double& ratio,
+                                     const double& near, const double& far) {
     out = glm::mat4(glm::perspective(glm::radians(fov), ratio, near, far));
 }
 

@@ -2,7 +2,7 @@
 # Checks the tree's style without changing a file:
 #   1. clang-format-14 --dry-run -Werror over every C++ file git knows of or would add
 #      (tracked, and untracked but not ignored);
-#   2. clang-tidy-14, with the checks of .clang-tidy, over the demo and library sources,
+#   2. clang-tidy-14, with the checks of .clang-tidy, over the library and demo sources,
 #      the tools and the examples, reading the compile commands of a build tree.
 #   scripts/check-style.sh [BUILD_DIR]     BUILD_DIR defaults to build; configured if needed
 # Exits 1 when either finds anything; both always run. To fix the formatting of a file:
@@ -24,7 +24,7 @@ fi
 if [ ! -f "$build/compile_commands.json" ]; then
     cmake -S . -B "$build" >/dev/null || exit 1
 fi
-tidy=$(ls source/*.cpp tools/*.cpp examples/*.cpp 2>/dev/null)
+tidy=$(ls source/*.cpp demo/*.cpp tools/*.cpp examples/*.cpp 2>/dev/null)
 echo "== clang-tidy-14 -p $build: $(echo "$tidy" | wc -l) files"
 for file in $tidy; do
     if ! grep -q "\"file\": \"$PWD/$file\"" "$build/compile_commands.json"; then
@@ -34,8 +34,7 @@ for file in $tidy; do
 done
 # One file per clang-tidy, all processors at once; its count of suppressed warnings goes.
 # shellcheck disable=SC2086
-if ! printf '%s\n' $tidy | xargs -P "$(nproc)" -n 1 clang-tidy-14 -p "$build" --quiet \
-    --extra-arg=-include"$PWD/scripts/tidy-source-location.hpp" 2>/dev/null; then
+if ! printf '%s\n' $tidy | xargs -P "$(nproc)" -n 1 clang-tidy-14 -p "$build" --quiet 2>/dev/null; then
     status=1
 fi
 

@@ -34,8 +34,7 @@ const char* opengl_error::what() const noexcept {
     }
 }
 
-void opengl_error::check(bool shouldThrow, std::ostream& stream,
-                         const std::source_location& location) {
+void opengl_error::check(bool shouldThrow, std::ostream& stream, const source_location& location) {
     const opengl_error pending;
     if (pending.code == GL_NO_ERROR)
         return;

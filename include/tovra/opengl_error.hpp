@@ -2,7 +2,8 @@
 
 #include <exception>
 #include <iosfwd>
-#include <source_location>
+
+#include <tovra/source_location.hpp>
 
 namespace tovra::error {
 
@@ -32,7 +33,7 @@ public:
     /// `file(line : column) : text` is written on `stream`, then an end of line and a flush.
     /// Further pending errors stay set for a later query.
     static void check(bool shouldThrow, std::ostream& stream,
-                      const std::source_location& location = std::source_location::current());
+                      const source_location& location = source_location::current());
 
 private:
     unsigned code;

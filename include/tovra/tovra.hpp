@@ -28,3 +28,4 @@
 #include <tovra/layout.hpp>
 #include <tovra/opengl_error.hpp>
 #include <tovra/shader_error.hpp>
+#include <tovra/source_location.hpp>

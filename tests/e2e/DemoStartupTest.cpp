@@ -1,6 +1,7 @@
 // The demo as its users meet it: a process with two streams and an exit status.
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 #include "Process.hpp"
@@ -24,6 +25,10 @@ struct FailedStart {
     const char* out;
     const char* err;
 };
+
+void PrintTo(const FailedStart& run, std::ostream* out) {
+    *out << run.name;
+}
 
 class DemoFailedStart : public ::testing::TestWithParam<FailedStart> {};
 

@@ -253,7 +253,9 @@ TEST(ExampleCube, ShowsTheTexturedCubeWhereTheCameraSeesIt) {
     std::vector<std::string> faults;
     const auto fault = [&](int x, int y, const char* what) {
         if (faults.size() < 5)
-            faults.push_back("(" + std::to_string(x) + ", " + std::to_string(y) + ") " + what);
+            // Appended to, not prepended: GCC 12 at -O3 warns wrongly of the latter.
+            faults.push_back(std::string("(").append(std::to_string(x)) + ", " + std::to_string(y) +
+                             ") " + what);
     };
     for (int y = 0; y < windowHeight; ++y)
         for (int x = 0; x < windowWidth; ++x) {

@@ -65,7 +65,9 @@ TEST(ExampleReadme, DrawsTheColouredTriangle) {
             }
             for (int c = 0; c < 3; ++c)
                 if (std::abs(seen[c] - wanted[c]) > 3 && faults++ == 0)
-                    first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+                    // Appended to, not prepended: GCC 12 at -O3 warns wrongly of the latter.
+                    first =
+                        std::string("(").append(std::to_string(x)) + ", " + std::to_string(y) + ")";
         }
     EXPECT_EQ(faults, 0) << "first wrong pixel at " << first;
     EXPECT_GT(inside, 35000); // of the 38400 pixels the triangle covers

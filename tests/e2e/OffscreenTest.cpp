@@ -79,8 +79,9 @@ TEST(Offscreen, WritesWhatTheDemoWindowShows) {
                                             window.data_ptr()[pixel * windowChannels + c]);
             worst = std::max(worst, difference);
             if (difference > 2 && beyond++ == 0)
-                first =
-                    "(" + std::to_string(pixel % 1200) + ", " + std::to_string(pixel / 1200) + ")";
+                // Appended to, not prepended: GCC 12 at -O3 warns wrongly of the latter.
+                first = std::string("(").append(std::to_string(pixel % 1200)) + ", " +
+                        std::to_string(pixel / 1200) + ")";
         }
     EXPECT_EQ(beyond, 0u) << "first at " << first << ", largest difference " << worst;
     // Opaque throughout, as the window is.

@@ -1,3 +1,4 @@
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -27,7 +28,7 @@ TEST_F(ErrorCheck, NothingPendingWritesAndThrowsNothing) {
 TEST_F(ErrorCheck, ReportsOneLineAndConsumesOneError) {
     provokeInvalidOperation();
     std::ostringstream stream;
-    const auto location = std::source_location::current();
+    const auto location = tovra::source_location::current();
     opengl_error::check(false, stream, location);
     const std::string expected = std::string(location.file_name()) + "(" +
                                  std::to_string(location.line()) + " : " +
@@ -39,13 +40,28 @@ TEST_F(ErrorCheck, ReportsOneLineAndConsumesOneError) {
     EXPECT_EQ(second.str(), "");
 }
 
+// The default location names the statement that calls check: its file, its line, and a column
+// within the call's text on that line (compilers differ on which character of it they name).
 TEST_F(ErrorCheck, DefaultLocationIsTheCaller) {
     provokeInvalidEnum();
     std::ostringstream stream;
-    const unsigned line = std::source_location::current().line() + 1;
+    const unsigned line = tovra::source_location::current().line() + 1;
     opengl_error::check(false, stream);
-    EXPECT_EQ(stream.str().rfind(std::string(__FILE__) + "(" + std::to_string(line) + " : ", 0), 0u)
-        << stream.str();
+    const std::string report = stream.str();
+    const std::string prefix = std::string(__FILE__) + "(" + std::to_string(line) + " : ";
+    ASSERT_EQ(report.rfind(prefix, 0), 0u) << report;
+    const unsigned long column = std::stoul(report.substr(prefix.size()));
+
+    std::ifstream source(__FILE__);
+    std::string text;
+    for (unsigned i = 0; i < line && std::getline(source, text); ++i) {
+    }
+    const std::string call = "opengl_error::check(false, stream);";
+    const auto start = text.find(call);
+    ASSERT_NE(start, std::string::npos) << text;
+    EXPECT_GE(column, start + 1) << report;
+    EXPECT_LE(column, start + call.size()) << report;
+    EXPECT_EQ(report.substr(report.find(") : ")), ") : GL INVALIDE ENUM\n");
 }
 
 TEST_F(ErrorCheck, ThrowsWithoutWriting) {
@@ -64,7 +80,7 @@ TEST_F(ErrorCheck, ThrowsWithoutWriting) {
 TEST_F(ErrorCheck, EmptyLocation) {
     provokeInvalidEnum();
     std::ostringstream stream;
-    opengl_error::check(false, stream, std::source_location{});
+    opengl_error::check(false, stream, tovra::source_location{});
     EXPECT_EQ(stream.str(), "(0 : 0) : GL INVALIDE ENUM\n");
 }
 

@@ -402,10 +402,12 @@ TEST_F(FrameBufferReadRefused, DefaultFrameBufferRegionWithoutPixels) {
         {10, 0, "Cannot read a region of 10 x 0 pixels of the default framebuffer."},
         {-3, 5, "Cannot read a region of -3 x 5 pixels of the default framebuffer."},
     };
-    for (const auto& [width, height, message] : cases)
-        EXPECT_EQ(messageOf<std::runtime_error>(
-                      [&] { (void)FrameBuffer::ReadDefaultFrameBuffer(width, height); }),
-                  message);
+    // A case, not a structured binding: clang 14 cannot capture a binding in a lambda.
+    for (const auto& region : cases)
+        EXPECT_EQ(messageOf<std::runtime_error>([&] {
+                      (void)FrameBuffer::ReadDefaultFrameBuffer(region.width, region.height);
+                  }),
+                  region.message);
 }
 
 // `texture()` is what GL has attached, and a later pass can sample what was drawn there.

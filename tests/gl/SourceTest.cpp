@@ -263,6 +263,27 @@ TEST_F(SourceTest, GLSeesOnlyTheTextBeforeAZeroByte) {
     EXPECT_EQ(glSource(source.id()), valid);
 }
 
+// The file is read in pieces; GL gets all of it, whatever its length against a piece's 4,096
+// bytes, and the statement at its end still counts.
+TEST_F(SourceTest, GLGetsTheWholeOfALongFile) {
+    const std::string head = "#version 450\nout vec4 color;\nvoid main() {\n";
+    const std::string filler = "    // a comment to fill the file\n";
+    const std::string tail = "    color = vec4(1.0);\n}\n";
+    for (const std::size_t length : {4095u, 4096u, 4097u, 3u * 4096u + 1u, 100000u}) {
+        SCOPED_TRACE(length);
+        std::string text = head;
+        while (text.size() + filler.size() + tail.size() <= length)
+            text += filler;
+        text += std::string(length - text.size() - tail.size(), ' ') + tail;
+        ASSERT_EQ(text.size(), length);
+        const Source source(write("long.frag", text), Source::FRAGMENT);
+        EXPECT_EQ(shaderParameter(source.id(), GL_COMPILE_STATUS), GL_TRUE);
+        EXPECT_EQ(shaderParameter(source.id(), GL_SHADER_SOURCE_LENGTH),
+                  static_cast<GLint>(length + 1));
+        EXPECT_EQ(glSource(source.id()), text);
+    }
+}
+
 TEST_F(SourceTest, CompileLogIsCutTo511Characters) {
     std::string text = "#version 450\nvoid main() {\n";
     for (int i = 0; i < 40; ++i)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <compare>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,32 @@
 #include "GLContext.hpp"
 #include "ImagesGL.hpp"
 #include "ImagesPattern.hpp"
+
+namespace tovra {
+
+// The wrapping modes by name, in the parameters of the tests below.
+void PrintTo(Texture::Wraping mode, std::ostream* out) {
+    switch (mode) {
+    case Texture::CLAMP_TO_BORDER:
+        *out << "CLAMP_TO_BORDER";
+        return;
+    case Texture::CLAMP_TO_EDGE:
+        *out << "CLAMP_TO_EDGE";
+        return;
+    case Texture::REPEAT:
+        *out << "REPEAT";
+        return;
+    case Texture::MIRRORED_REPEAT:
+        *out << "MIRRORED_REPEAT";
+        return;
+    case Texture::MIRROR_CLAMP_TO_EDGE:
+        *out << "MIRROR_CLAMP_TO_EDGE";
+        return;
+    }
+    *out << static_cast<GLenum>(mode);
+}
+
+} // namespace tovra
 
 namespace {
 
@@ -429,8 +456,15 @@ INSTANTIATE_TEST_SUITE_P(
                                          Wraping::MIRROR_CLAMP_TO_EDGE),
                        ::testing::Values(0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 0xFFFFFFF9u)),
     [](const auto& info) {
-        return "Mode" + std::to_string(static_cast<GLenum>(std::get<0>(info.param))) + "Mask" +
-               std::to_string(std::get<1>(info.param));
+        // CLAMP_TO_EDGE becomes ClampToEdge.
+        std::string mode;
+        bool first = true;
+        for (const char c : ::testing::PrintToString(std::get<0>(info.param))) {
+            if (c != '_')
+                mode += first ? c : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            first = c == '_';
+        }
+        return mode + "Mask" + std::to_string(std::get<1>(info.param));
     });
 
 TEST_F(TextureTest, SetSmoothingSetsBothFilters) {

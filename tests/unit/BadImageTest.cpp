@@ -118,6 +118,8 @@ const std::vector<Refused>& refusedFiles() {
         {"BmpZeroBitsPerPixel", images::bmp(2, 2, 0, std::string(16, '\0'))},
         {"BmpIndexPastThePalette",
          images::bmpWithPalette(3, 1, 2, std::string("\x01\x05\x00\x00", 4))},
+        {"BmpIndexEqualToThePaletteSize",
+         images::bmpWithPalette(3, 1, 2, std::string("\x01\x02\x00\x00", 4))},
         {"BmpPaletteOffsetInsideTheHeader", [] {
              std::string file = images::bmpWithPalette(3, 1, 2, std::string("\0\0\0\0", 4));
              file[10] = 20; // the pixels' offset
@@ -151,6 +153,7 @@ const std::vector<Refused>& refusedFiles() {
         {"HdrRowNotRunLengthCodedCutShort",
          images::hdr(8, 2, std::string("\x01\x02\x03\x04", 4) + std::string(4 * 3, '\x40'))},
         {"HdrHeaderOnly", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 2"},
+        {"HdrRgbeHeaderOnly", "#?RGBE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 2"},
         {"PsdVersion2", [] {
              std::string file = images::psd(2, 2, 3, std::string(12, '\x40'));
              file[5] = 2;

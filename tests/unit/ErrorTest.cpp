@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <type_traits>
 
@@ -25,6 +26,10 @@ struct CodeText {
     const char* text;
 };
 
+void PrintTo(const CodeText& c, std::ostream* out) {
+    *out << c.code << " \"" << c.text << '"';
+}
+
 class OpenglErrorText : public ::testing::TestWithParam<CodeText> {};
 
 TEST_P(OpenglErrorText, FixedTextPerCode) {
@@ -44,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeText{1286, "GL INVALID FRAMEBUFFER OPERATION"},
                       CodeText{1287, "GL CONTEXT LOST"}, CodeText{1279, "UNKNOWN GL ERROR"},
                       CodeText{1288, "UNKNOWN GL ERROR"},
-                      CodeText{0xFFFFFFFFu, "UNKNOWN GL ERROR"}));
+                      CodeText{0xFFFFFFFFu, "UNKNOWN GL ERROR"}),
+    [](const auto& info) { return "Code" + std::to_string(info.param.code); });
 
 TEST(ShaderError, WithoutFile) {
     EXPECT_STREQ(shader_error("", nullptr).what(), "Unknow : \n");

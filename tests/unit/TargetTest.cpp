@@ -244,6 +244,20 @@ TEST(Target, RotateMatchesSetRotationOnAFreshCamera) {
     EXPECT_TRUE(vecNear(turned.getRotation(), {0.0f, 30.0f, 0.0f}));
 }
 
+// The three turns of one `rotate` apply about x, then y, then z of the turned frame: with a
+// quarter turn about each, the view (here lookAt only moves the eye back along z) sends the x
+// axis to z, y to -y and z to x. Any other order sends at least one of them elsewhere.
+TEST(Target, RotateTurnsAboutXThenYThenZ) {
+    Target camera = makeCamera();
+    camera.rotate({90.0f, 90.0f, 90.0f});
+    const glm::mat4& view = camera.view();
+    EXPECT_TRUE(vecNear(glm::vec3(view * glm::vec4(1.0f, 0.0f, 0.0f, 0.0f)), {0.0f, 0.0f, 1.0f}));
+    EXPECT_TRUE(vecNear(glm::vec3(view * glm::vec4(0.0f, 1.0f, 0.0f, 0.0f)), {0.0f, -1.0f, 0.0f}));
+    EXPECT_TRUE(vecNear(glm::vec3(view * glm::vec4(0.0f, 0.0f, 1.0f, 0.0f)), {1.0f, 0.0f, 0.0f}));
+    // The eye stays 3 in front of the origin.
+    EXPECT_TRUE(vecNear(glm::vec3(view * glm::vec4(kOrigin, 1.0f)), {0.0f, 0.0f, -3.0f}));
+}
+
 // `rotate` multiplies only the increments onto the cached matrix; a later recomputation uses
 // the accumulated angles in the order x, y, z.
 TEST(Target, RotateIncrementsUntilTheViewIsMarkedStale) {

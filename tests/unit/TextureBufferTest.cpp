@@ -88,6 +88,26 @@ TEST(TextureBuffer, FreeReturnsToTheEmptyState) {
     expectEmpty(buffer);
 }
 
+// Whatever the format it held, built or decoded from a file, a freed buffer is GL_RED again.
+TEST(TextureBuffer, FreeOfAnotherFormatReturnsToRed) {
+    const Bytes bytes(16, 0x40);
+    for (const GLenum format : {GL_RG, GL_RGB, GL_RGBA, GL_BGRA}) {
+        SCOPED_TRACE(format);
+        TextureBuffer buffer(2, 2, bytes.data(), format);
+        ASSERT_EQ(buffer.format(), format);
+        buffer.free();
+        expectEmpty(buffer);
+    }
+    const tovra::test::TempDir dir;
+    const auto file = dir / "rgba.png";
+    ASSERT_TRUE(tovra::test::writePng(file, 2, 2, 4, bytes));
+    TextureBuffer decoded;
+    decoded.load(file, false);
+    ASSERT_EQ(decoded.format(), static_cast<GLenum>(GL_RGBA));
+    decoded.free();
+    expectEmpty(decoded);
+}
+
 TEST(TextureBuffer, RawConstructorCopiesOneBytePerPixelPosition) {
     const Bytes bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     TextureBuffer buffer(2, 2, bytes.data(), 6408);

@@ -4,7 +4,6 @@
 #include <GLFW/glfw3.h>
 #include <exception>
 #include <iostream>
-#include <source_location>
 #include <vector>
 
 #include <tovra/tovra.hpp>
@@ -68,7 +67,7 @@ int main(int, const char**) {
         std::cout << "Glew Inited" << std::endl;
 
         glViewport(0, 0, windowWidth, windowHeight);
-        tovra::error::opengl_error::check(false, std::cerr, std::source_location::current());
+        tovra::error::opengl_error::check(false, std::cerr, tovra::source_location::current());
         std::cout << "Viewport" << std::endl;
 
         using tovra::EditMode;

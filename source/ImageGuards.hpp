@@ -1,0 +1,34 @@
+#pragma once
+
+// Checks that keep malformed image files away from the image decoder TextureBuffer uses.
+// Internal to the library: not installed, not part of its interface.
+
+#include <filesystem>
+#include <streambuf>
+
+namespace tovra::detail {
+
+/// Whether the bytes of an image file may go to the decoder (Debian's stb_image 2.27): false
+/// only for a file of one of these malformed kinds, each of which makes the decoder misbehave:
+///
+/// - a JPEG with a Huffman table of more than 256 codes (the decoder writes past the table);
+/// - a binary PNM ("P5", "P6") whose width, height or maximum value does not fit an int (the
+///   decoder's accumulation overflows);
+/// - a Radiance HDR ("#?RADIANCE", "#?RGBE") whose header or pixels end early (run-length data
+///   makes the decoder loop forever, flat data leaves pixels uninitialised);
+/// - a PNG with a chunk longer than the file, or an empty first image data chunk (the decoder
+///   reserves up to 2 GiB first, or hands memcpy a null pointer);
+/// - a BMP with a palette whose pixels index an entry past those the file gives, or whose
+///   pixels' offset lies inside its header (the decoder reads uninitialised entries).
+///
+/// Every well-formed file passes, and so does any file the decoder refuses safely on its own.
+/// Reads the stream from its current position, each byte at most once, seeking past the data
+/// of PNG chunks where the stream can seek; bytes past the end read as 0, as the decoder reads
+/// them. Throws nothing but what the stream throws.
+[[nodiscard]] bool decoderSafe(std::streambuf& in);
+
+/// `decoderSafe` over the file at `path`, opened for reading; a file that cannot be opened
+/// holds no bytes and passes (the decoder then finds no image in it).
+[[nodiscard]] bool decoderSafe(const std::filesystem::path& path);
+
+} // namespace tovra::detail
