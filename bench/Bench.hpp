@@ -117,6 +117,8 @@ void checkGL(benchmark::State& state);
 void registerFrame();
 void registerDraws();
 void registerBuffers();
+void registerGrowth();
+void registerInstancing();
 void registerImage();
 void registerRead();
 void registerCameras();

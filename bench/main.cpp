@@ -237,6 +237,15 @@ void report(benchmark::State& state, Clock clock, const std::vector<Times>& lib,
     state.counters["rounds"] = static_cast<double>(judged.size());
     state.counters["real"] = quantile(real, 0.5);
     state.counters["cpu"] = quantile(cpu, 0.5);
+    // Each path's median seconds per batch on the judged clock, for plots of time against size.
+    std::vector<double> libSeconds;
+    std::vector<double> rawSeconds;
+    for (std::size_t i = 0; i < std::min(lib.size(), raw.size()); ++i) {
+        libSeconds.push_back(clock == Clock::Real ? lib[i].real : lib[i].cpu);
+        rawSeconds.push_back(clock == Clock::Real ? raw[i].real : raw[i].cpu);
+    }
+    state.counters["lib_s"] = quantile(libSeconds, 0.5);
+    state.counters["raw_s"] = quantile(rawSeconds, 0.5);
 }
 
 std::filesystem::path assets() {
@@ -287,6 +296,8 @@ int main(int argc, char** argv) {
         registerFrame();
         registerDraws();
         registerBuffers();
+        registerGrowth();
+        registerInstancing();
         registerImage();
         registerRead();
         registerCameras();

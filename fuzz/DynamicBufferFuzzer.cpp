@@ -3,10 +3,12 @@
 // An input is a program. Its first byte picks the form (bit 0: vertex or element buffer) and,
 // for the vertex buffer, the layout (bits 1 and 2); the second byte the construction (even:
 // an empty store of byte / 2 elements; odd: a store holding (byte / 2) % 33 elements, four
-// bytes each, which follow). Each further byte is an operation (byte % 6: insert, push_back, <<,
-// set, extract of a range, extract of everything) followed by its operands: a position is one byte
-// (mostly inside the buffer or just past it, sometimes far past), an element array one byte of
-// count (% 17) and four bytes per element, taken as the element's bits.
+// bytes each, which follow). Each further byte is an operation (byte % 9: insert, push_back, <<,
+// set, extract of a range, extract of everything, reserve, setGrowth, shrink_to_fit) followed
+// by its operands: a position is one byte (mostly inside the buffer or just past it, sometimes
+// far past), an element array one byte of count (% 17) and four bytes per element, taken as
+// the element's bits, a reserve one byte (% 64), a growth factor one byte (below 16 a factor
+// that must be refused, else 1 + (byte % 9) / 4).
 //
 // A std::vector runs beside the buffer. After every operation the buffer must agree with it
 // in size, capacity and content (read back from GL with glGetBufferSubData, bytewise), hold a
@@ -18,6 +20,8 @@
 #include <GL/glew.h>
 
 #include <GLFW/glfw3.h>
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -130,7 +134,7 @@ public:
 
     void operations() {
         while (input.more()) {
-            switch (input.byte() % 6) {
+            switch (input.byte() % 9) {
             case 0:
                 insert(input.position(model.size()), input.template elements<T>(), "insert");
                 break;
@@ -149,8 +153,17 @@ public:
                 extract(from, to);
                 break;
             }
-            default:
+            case 5:
                 extractAll();
+                break;
+            case 6:
+                reserve(input.byte() % 64);
+                break;
+            case 7:
+                growth(input.byte());
+                break;
+            default:
+                shrink();
                 break;
             }
         }
@@ -192,7 +205,7 @@ private:
         model.insert(model.begin() + static_cast<std::ptrdiff_t>(position), data.begin(),
                      data.end());
         if (model.size() > capacity) {
-            capacity = model.size();
+            capacity = grown(model.size());
             renamed(before, what);
         } else {
             require(buffer->identifier() == before, std::string(what) + " in place renamed");
@@ -213,7 +226,7 @@ private:
             }
             model.insert(model.end(), data.begin(), data.end());
             if (model.size() > capacity) {
-                capacity = model.size();
+                capacity = grown(model.size());
                 renamed(before, "push_back");
             } else {
                 require(buffer->identifier() == before, "push_back in place renamed");
@@ -232,7 +245,7 @@ private:
         }
         model.insert(model.end(), data.begin(), data.end());
         if (model.size() > capacity) {
-            capacity = model.size();
+            capacity = grown(model.size());
             renamed(before, "<<");
         } else {
             require(buffer->identifier() == before, "<< in place renamed");
@@ -304,6 +317,71 @@ private:
         check("extract()");
     }
 
+    /// The capacity a growth to `size` elements gives under the factor in force.
+    [[nodiscard]] std::size_t grown(std::size_t size) const {
+        if (factor <= 1.0)
+            return size;
+        return std::max(size,
+                        static_cast<std::size_t>(std::floor(factor * static_cast<double>(size))));
+    }
+
+    void reserve(std::size_t n) {
+        const GLuint before = buffer->identifier();
+        try {
+            buffer->reserve(n);
+        } catch (...) {
+            fail("reserve threw");
+        }
+        if (n > capacity) {
+            capacity = n;
+            renamed(before, "reserve");
+            require(buffer->identifier() != before, "reserve grew under the same name");
+            requireBound("reserve");
+        } else {
+            require(buffer->identifier() == before, "reserve within the capacity renamed");
+        }
+        check("reserve");
+    }
+
+    void growth(std::uint8_t b) {
+        if (b < 16) {
+            const double refused[] = {0.0, 0.5, 0.999, -1.0, std::nan(""), HUGE_VAL};
+            try {
+                buffer->setGrowth(refused[b % 6]);
+                fail("setGrowth of a bad factor did not throw");
+            } catch (const std::invalid_argument&) {
+            } catch (...) {
+                fail("setGrowth of a bad factor threw something else");
+            }
+        } else {
+            factor = 1.0 + static_cast<double>(b % 9) / 4.0;
+            try {
+                buffer->setGrowth(factor);
+            } catch (...) {
+                fail("setGrowth threw");
+            }
+        }
+        require(buffer->growth() == factor, "setGrowth: growth() differs from the model");
+        check("setGrowth");
+    }
+
+    void shrink() {
+        const GLuint before = buffer->identifier();
+        try {
+            buffer->shrink_to_fit();
+        } catch (...) {
+            fail("shrink_to_fit threw");
+        }
+        if (capacity > model.size()) {
+            capacity = model.size();
+            renamed(before, "shrink_to_fit");
+            requireBound("shrink_to_fit");
+        } else {
+            require(buffer->identifier() == before, "shrink_to_fit of an exact store renamed");
+        }
+        check("shrink_to_fit");
+    }
+
     /// After a re-creation: a live new name; the old one deleted unless GL reused it.
     void renamed(GLuint before, const char* what) {
         const GLuint now = buffer->identifier();
@@ -371,6 +449,7 @@ private:
     std::vector<T> model;
     std::size_t capacity;
     std::size_t attributes;
+    double factor = 1.0;
     std::set<GLuint> names;
 };
 

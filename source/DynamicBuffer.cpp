@@ -1,11 +1,17 @@
 #include <GL/glew.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
 #include <tovra/DynamicBuffer.hpp>
+
+#include "GLName.hpp"
 
 namespace tovra {
 
@@ -44,10 +50,18 @@ void DynamicBuffer<T, target>::insert(const std::vector<T>& data, std::size_t po
         return;
 
     if (count + n > capacity) {
-        std::vector<T> grown = extract();
-        grown.insert(grown.begin() + static_cast<std::ptrdiff_t>(position), data.begin(),
-                     data.end());
-        set(grown);
+        const std::size_t needed = count + n;
+        std::size_t room = needed;
+        if (factor > 1.0) {
+            // Rounded down, so that the room never exceeds the factor; capped where the
+            // product leaves the range of sizes, which only an impossible store reaches.
+            const double wanted = std::floor(factor * static_cast<double>(needed));
+            if (wanted >= static_cast<double>(std::numeric_limits<std::size_t>::max()))
+                room = std::numeric_limits<std::size_t>::max();
+            else
+                room = std::max(needed, static_cast<std::size_t>(wanted));
+        }
+        regrow(room, data, position);
         return;
     }
 
@@ -96,6 +110,95 @@ void DynamicBuffer<T, target>::allocate(GLuint fresh, const std::vector<T>& data
     throw std::runtime_error("Cannot allocate " + std::to_string(bytes) + " bytes for buffer " +
                              std::to_string(kept) + "; it keeps its " + std::to_string(count) +
                              " elements.");
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::reserve(std::size_t n) {
+    if (n > capacity)
+        regrow(n, {}, count);
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::shrink_to_fit() {
+    if (capacity > count)
+        regrow(count, {}, count);
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::setGrowth(double growth) {
+    // Written so that a NaN fails too.
+    if (!(growth >= 1.0) || std::isinf(growth))
+        throw std::invalid_argument("Cannot grow buffers by a factor of " + std::to_string(growth) +
+                                    ": the factor must be finite and at least 1.");
+    factor = growth;
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::regrow(std::size_t room, const std::vector<T>& data,
+                                      std::size_t position) {
+    const GLuint old = identifier();
+    constexpr auto largest = static_cast<std::size_t>(std::numeric_limits<GLsizeiptr>::max());
+    if (room > largest / sizeof(T))
+        throw std::length_error("Cannot make a store of " + std::to_string(room) +
+                                " elements for buffer " + std::to_string(old) +
+                                ": its size in bytes does not fit in a GLsizeiptr.");
+    const auto bytes = static_cast<GLsizeiptr>(room * sizeof(T));
+    // GL copies nothing out of a mapped store; a mapping someone else holds is theirs to end.
+    if (count > 0) {
+        GLint mapped = GL_FALSE;
+        glBindBuffer(GL_COPY_READ_BUFFER, old);
+        glGetBufferParameteriv(GL_COPY_READ_BUFFER, GL_BUFFER_MAPPED, &mapped);
+        if (mapped != GL_FALSE) {
+            glBindBuffer(GL_COPY_READ_BUFFER, 0);
+            throw std::runtime_error("Cannot grow buffer " + std::to_string(old) +
+                                     ": its store is mapped, and a mapped store cannot be "
+                                     "copied.");
+        }
+    }
+
+    GLuint store = 0;
+    glGenBuffers(1, &store);
+    if (store == 0) {
+        glBindBuffer(GL_COPY_READ_BUFFER, 0);
+        // The two forms this template is instantiated for, by the name their users know.
+        detail::requireName(store, target == GL_ARRAY_BUFFER ? "VerticeBuffer" : "ElementBuffer",
+                            "glGenBuffers");
+    }
+    glBindBuffer(GL_COPY_WRITE_BUFFER, store);
+    glBufferData(GL_COPY_WRITE_BUFFER, bytes, nullptr, usage());
+    // GL's own record of the store, not glGetError: the error, if any, stays the caller's.
+    GLint64 made = -1;
+    glGetBufferParameteri64v(GL_COPY_WRITE_BUFFER, GL_BUFFER_SIZE, &made);
+    if (made != static_cast<GLint64>(bytes)) {
+        glBindBuffer(GL_COPY_READ_BUFFER, 0);
+        glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+        glDeleteBuffers(1, &store);
+        throw std::runtime_error("Cannot allocate " + std::to_string(bytes) + " bytes for buffer " +
+                                 std::to_string(old) + "; it keeps its " + std::to_string(count) +
+                                 " elements.");
+    }
+
+    const auto at = [](std::size_t elements) {
+        return static_cast<GLintptr>(elements * sizeof(T));
+    };
+    // Every caller asks for room for the contents and `data`; the elements from `position`
+    // on move up by the inserted ones in the same copy.
+    const std::size_t n = data.size();
+    if (count > 0) {
+        if (position > 0)
+            glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, at(position));
+        if (count > position)
+            glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, at(position),
+                                at(position + n), at(count - position));
+        glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    }
+    if (n > 0)
+        glBufferSubData(GL_COPY_WRITE_BUFFER, at(position), at(n), data.data());
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+
+    adopt(store);
+    capacity = room;
+    count += n;
 }
 
 template <typename T, GLenum target>

@@ -80,6 +80,15 @@ void ElementBuffer::generate(const std::vector<unsigned>& data) {
     id = fresh;
 }
 
+void ElementBuffer::adopt(GLuint store) {
+    vertexArray.bind();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDeleteBuffers(1, &id);
+    id = store;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, id);
+    detail::relabel(GL_BUFFER, id, labelText);
+}
+
 ElementBuffer& operator<<(ElementBuffer& buffer, std::initializer_list<unsigned> data) {
     buffer.push_back(std::vector<unsigned>(data));
     return buffer;

@@ -2,6 +2,8 @@
 #include <array>
 #include <glm/gtc/type_ptr.hpp>
 #include <list>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -341,6 +343,25 @@ void Program::setUniform(const std::string& name, const std::vector<glm::vec4>& 
 
 void Program::setUniform(const std::string& name, const std::vector<glm::mat4>& values) const {
     glUniformMatrix4fv(location(name), count(values), GL_FALSE, first(values));
+}
+
+void Program::bindUniformBlock(const std::string& block, GLuint binding) const {
+    GLint linked = GL_FALSE;
+    glGetProgramiv(id, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE)
+        throw std::logic_error("Cannot bind uniform block \"" + block + "\" of program " +
+                               std::to_string(id) + ": the program is not linked.");
+    const GLuint index = glGetUniformBlockIndex(id, block.c_str());
+    if (index == GL_INVALID_INDEX)
+        throw std::out_of_range("Program " + std::to_string(id) +
+                                " has no active uniform block \"" + block + "\".");
+    GLint points = 0;
+    glGetIntegerv(GL_MAX_UNIFORM_BUFFER_BINDINGS, &points);
+    if (binding >= static_cast<GLuint>(points))
+        throw std::out_of_range("Cannot bind uniform block \"" + block + "\" to binding point " +
+                                std::to_string(binding) + ": GL offers " + std::to_string(points) +
+                                " (GL_MAX_UNIFORM_BUFFER_BINDINGS).");
+    glUniformBlockBinding(id, index, binding);
 }
 
 } // namespace tovra

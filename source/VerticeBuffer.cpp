@@ -1,6 +1,8 @@
 #include <GL/glew.h>
 
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
 #include <tovra/VertexArray.hpp>
 #include <tovra/VerticeBuffer.hpp>
@@ -29,6 +31,31 @@ VerticeBuffer::VerticeBuffer(const VertexArray& vertexArray,
     , mode(mode)
     , attributes(attributes)
     , floatsPerVertex(layout::weight(attributes)) {
+    VerticeBuffer::generate(data);
+    useWholeStore();
+}
+
+VerticeBuffer::VerticeBuffer(const VertexArray& vertexArray,
+                             const std::list<layout::Value>& attributes, std::size_t capacity,
+                             EditMode mode, PerInstance instancing)
+    : DynamicBuffer(capacity, 0)
+    , vertexArray(vertexArray)
+    , mode(mode)
+    , attributes(attributes)
+    , floatsPerVertex(layout::weight(attributes)) {
+    instance(instancing);
+    VerticeBuffer::generate({});
+}
+
+VerticeBuffer::VerticeBuffer(const VertexArray& vertexArray,
+                             const std::list<layout::Value>& attributes,
+                             const std::vector<float>& data, EditMode mode, PerInstance instancing)
+    : DynamicBuffer(data.size(), 0)
+    , vertexArray(vertexArray)
+    , mode(mode)
+    , attributes(attributes)
+    , floatsPerVertex(layout::weight(attributes)) {
+    instance(instancing);
     VerticeBuffer::generate(data);
     useWholeStore();
 }
@@ -93,18 +120,80 @@ void VerticeBuffer::generate(const std::vector<float>& data) {
         glDeleteBuffers(1, &id);
     id = fresh;
 
-    const auto stride = static_cast<GLsizei>(weight() * sizeof(float));
-    GLuint index = 0;
+    wire();
+}
+
+void VerticeBuffer::adopt(GLuint store) {
+    vertexArray.bind();
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDeleteBuffers(1, &id);
+    id = store;
+    glBindBuffer(GL_ARRAY_BUFFER, id);
+    detail::relabel(GL_BUFFER, id, labelText);
+    wire();
+}
+
+void VerticeBuffer::wire() const {
+    const auto stride = static_cast<GLsizei>(floatsPerVertex * sizeof(float));
+    GLuint index = first;
     std::uintptr_t offset = 0;
     for (const layout::Value value : attributes) {
-        // GL takes the byte offset into the bound buffer as a pointer.
-        glVertexAttribPointer(index, value, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>( // NOLINT(performance-no-int-to-ptr)
-                                  offset * sizeof(float)));
-        glEnableVertexAttribArray(index);
-        ++index;
-        offset += value;
+        // A matrix is four vec4 columns at consecutive locations.
+        const int columns = value == layout::MAT4 ? 4 : 1;
+        const GLint components = value == layout::MAT4 ? 4 : value;
+        for (int column = 0; column < columns; ++column) {
+            // GL takes the byte offset into the bound buffer as a pointer.
+            glVertexAttribPointer(
+                index, components, GL_FLOAT, GL_FALSE, stride,
+                reinterpret_cast<const void*>( // NOLINT(performance-no-int-to-ptr)
+                    offset * sizeof(float)));
+            glEnableVertexAttribArray(index);
+            if (divisor != 0)
+                glVertexAttribDivisor(index, divisor);
+            ++index;
+            offset += static_cast<std::uintptr_t>(components);
+        }
     }
+}
+
+void VerticeBuffer::instance(const PerInstance& instancing) {
+    if (instancing.divisor == 0)
+        throw std::invalid_argument("Cannot make a per-instance buffer with divisor 0: a layout "
+                                    "that advances per vertex takes the other constructors.");
+    if (attributes.empty())
+        throw std::invalid_argument("Cannot make a per-instance buffer with an empty layout.");
+    for (const layout::Value value : attributes)
+        if ((value < layout::VEC1 || value > layout::VEC4) && value != layout::MAT4)
+            throw std::invalid_argument("Cannot make a per-instance buffer with the layout value " +
+                                        std::to_string(static_cast<unsigned>(value)) +
+                                        ": it takes VEC1 to VEC4 and MAT4.");
+
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &most);
+    const auto available = static_cast<GLuint>(most);
+    GLuint start = 0;
+    if (instancing.location) {
+        start = *instancing.location;
+    } else {
+        GLint previous = 0;
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previous);
+        vertexArray.bind();
+        for (GLuint index = 0; index < available; ++index) {
+            GLint enabled = GL_FALSE;
+            glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+            if (enabled == GL_TRUE)
+                start = index + 1;
+        }
+        glBindVertexArray(static_cast<GLuint>(previous));
+    }
+    const std::size_t taken = layout::locations(attributes);
+    if (start > available || taken > available - start)
+        throw std::invalid_argument("Cannot wire a per-instance layout of " +
+                                    std::to_string(taken) + " locations from location " +
+                                    std::to_string(start) + ": GL offers " +
+                                    std::to_string(available) + " (GL_MAX_VERTEX_ATTRIBS).");
+    first = start;
+    divisor = instancing.divisor;
 }
 
 VerticeBuffer& operator<<(VerticeBuffer& buffer, std::initializer_list<float> data) {

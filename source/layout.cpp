@@ -9,4 +9,11 @@ std::size_t weight(const std::list<Value>& attributes) {
     return floats;
 }
 
+std::size_t locations(const std::list<Value>& attributes) {
+    std::size_t taken = 0;
+    for (const Value value : attributes)
+        taken += value == MAT4 ? 4 : 1;
+    return taken;
+}
+
 } // namespace tovra::layout

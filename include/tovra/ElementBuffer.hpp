@@ -75,6 +75,10 @@ protected:
     /// Creates and fills the new GL object, then deletes the old one (see the class); on
     /// failure throws as `set` does, the old object untouched.
     void generate(const std::vector<unsigned>& data) override;
+    /// Binds the vertex array, releases and deletes the old name, then binds `store` and
+    /// so records it in the vertex array.
+    void adopt(GLuint store) override;
+    [[nodiscard]] GLenum usage() const override { return static_cast<GLenum>(mode); }
 
 private:
     const VertexArray& vertexArray;

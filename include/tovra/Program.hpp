@@ -173,6 +173,15 @@ public:
     /// Every name in the table, sorted; builds a new vector each call. No GL call.
     [[nodiscard]] std::vector<std::string> uniformNames() const;
 
+    /// Makes the linked program's uniform block `block` read from uniform buffer binding point
+    /// `binding` (glGetUniformBlockIndex, glUniformBlockBinding); programs whose blocks share
+    /// a point share the buffer attached there (see `UniformBuffer`). The binding lasts until
+    /// the next link; `reload` makes a new program, so bind again after it returns true. Costs
+    /// three GL queries and one GL call. Throws std::logic_error when the program is not linked and
+    /// std::out_of_range when it has no active block of that name or `binding` is at or past
+    /// GL_MAX_UNIFORM_BUFFER_BINDINGS; then nothing is changed.
+    void bindUniformBlock(const std::string& block, GLuint binding) const;
+
 protected:
     /// The GL program name, for derived programs that extend `use`.
     GLuint id = 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,13 +28,30 @@ class VertexArray;
 /// the vertex array: attribute i takes that value's count of floats, not normalised, the
 /// stride being the layout's weight; each attribute is enabled. Both stay bound. The vertex
 /// array is referenced, not owned, and must outlive the buffer. Neither copyable nor movable.
-/// Vertex buffers compare by GL name alone.
+/// Vertex buffers compare by GL name alone. A `layout::MAT4` value takes four locations, one
+/// `vec4` column each.
+///
+/// A buffer made with `PerInstance` carries per-instance data instead: its attributes advance
+/// once every `divisor` instances (glVertexAttribDivisor, set again with the pointers each
+/// time they are wired), and their locations start at the one given, or else after the
+/// highest location already enabled in the vertex array, so that it sits beside the
+/// per-vertex buffer made before it on the same vertex array.
 ///
 ///     VertexArray quad(false);
 ///     VerticeBuffer vertices(quad, {layout::VEC3, layout::VEC2}, 64, EditMode::STATIC);
 ///     vertices << std::vector<float>{-1, -1, 0, 0, 0, /* ... */};
+///     VerticeBuffer offsets(quad, {layout::VEC2}, 2000, EditMode::DYNAMIC, {}); // location 2
 class VerticeBuffer : public DynamicBuffer<float, GL_ARRAY_BUFFER> {
 public:
+    /// How a per-instance buffer's attributes advance and where they start.
+    struct PerInstance {
+        /// Instances drawn with each record; at least 1.
+        GLuint divisor = 1;
+        /// The first attribute location; by default one past the highest location enabled
+        /// in the vertex array when the buffer is made (0 when none is).
+        std::optional<GLuint> location;
+    };
+
     /// An uninitialised store of `capacity` floats (not vertices), none in use. Throws
     /// std::runtime_error, leaving no GL object behind, when GL gives no name ("VerticeBuffer got
     /// no GL name from glGenBuffers: no current OpenGL context on this thread?") or no store of
@@ -43,11 +61,28 @@ public:
     /// A store holding exactly `data`, all in use; throws as the other constructor.
     VerticeBuffer(const VertexArray& vertexArray, const std::list<layout::Value>& attributes,
                   const std::vector<float>& data, EditMode mode);
+    /// A per-instance buffer with an uninitialised store of `capacity` floats, none in use.
+    /// Finding the default location binds the vertex array, asks GL whether each of its
+    /// GL_MAX_VERTEX_ATTRIBS locations is enabled (one glGetVertexAttribiv each, once, at
+    /// construction) and binds back the vertex array bound before; each wiring then costs
+    /// one glVertexAttribDivisor per location more than a per-vertex buffer's. Throws
+    /// std::invalid_argument, before any buffer is made, when the divisor is 0, the layout is empty
+    /// or holds a value other than VEC1 to VEC4 and MAT4, or its locations would reach past
+    /// GL_MAX_VERTEX_ATTRIBS; and std::runtime_error as the per-vertex constructors do.
+    VerticeBuffer(const VertexArray& vertexArray, const std::list<layout::Value>& attributes,
+                  std::size_t capacity, EditMode mode, PerInstance instancing);
+    /// A per-instance buffer holding exactly `data`, all in use; throws as the one above.
+    VerticeBuffer(const VertexArray& vertexArray, const std::list<layout::Value>& attributes,
+                  const std::vector<float>& data, EditMode mode, PerInstance instancing);
     // The buffer keeps a reference to its vertex array: a temporary one would dangle.
     VerticeBuffer(const VertexArray&&, const std::list<layout::Value>&, std::size_t,
                   EditMode) = delete;
     VerticeBuffer(const VertexArray&&, const std::list<layout::Value>&, const std::vector<float>&,
                   EditMode) = delete;
+    VerticeBuffer(const VertexArray&&, const std::list<layout::Value>&, std::size_t, EditMode,
+                  PerInstance) = delete;
+    VerticeBuffer(const VertexArray&&, const std::list<layout::Value>&, const std::vector<float>&,
+                  EditMode, PerInstance) = delete;
     /// Releases the bindings if this is the current array buffer, then deletes the name.
     virtual ~VerticeBuffer();
 
@@ -80,8 +115,16 @@ public:
 
     /// Floats per vertex.
     [[nodiscard]] std::size_t weight() const { return layout::weight(attributes); }
-    /// Whole vertices held: `size()` / `weight()`, truncated; 0 for an empty layout.
+    /// Whole vertices held: `size()` / `weight()`, truncated; 0 for an empty layout. For a
+    /// per-instance buffer, the whole records held.
     [[nodiscard]] std::size_t vertices() const;
+    /// The instances a per-instance buffer's records cover: `vertices()` × `divisor()`; 0
+    /// for a per-vertex buffer.
+    [[nodiscard]] std::size_t instances() const { return vertices() * divisor; }
+    /// The divisor of the attributes: 0 for a per-vertex buffer.
+    [[nodiscard]] GLuint attributeDivisor() const { return divisor; }
+    /// The first attribute location the layout is wired to (0 for a per-vertex buffer).
+    [[nodiscard]] GLuint firstLocation() const { return first; }
     /// True when `other` has the same values as the layout, in the same order.
     [[nodiscard]] bool compare(const std::list<layout::Value>& other) const {
         return attributes == other;
@@ -100,13 +143,24 @@ protected:
     /// Creates and fills the new GL object, deletes the old one and wires the layout (see the
     /// class); on failure throws as `set` does, the old object and its wiring untouched.
     void generate(const std::vector<float>& data) override;
+    /// Binds the vertex array, releases and deletes the old name, then binds `store` and
+    /// wires the layout for it (see the class).
+    void adopt(GLuint store) override;
+    [[nodiscard]] GLenum usage() const override { return static_cast<GLenum>(mode); }
 
 private:
+    /// Checks a per-instance layout and settles its first location (see the constructor).
+    void instance(const PerInstance& instancing);
+    /// Points and enables the layout's attributes at the bound buffer.
+    void wire() const;
+
     const VertexArray& vertexArray;
     GLuint id = 0;
     EditMode mode;
     std::string labelText;
     std::list<layout::Value> attributes;
+    GLuint first = 0;
+    GLuint divisor = 0;
     // `weight()` once: a draw reads it without walking the list.
     std::size_t floatsPerVertex;
 };

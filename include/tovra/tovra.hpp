@@ -19,6 +19,7 @@
 #include <tovra/Texture.hpp>
 #include <tovra/TextureBuffer.hpp>
 #include <tovra/Transformable.hpp>
+#include <tovra/UniformBuffer.hpp>
 #include <tovra/VertexArray.hpp>
 #include <tovra/VerticeBuffer.hpp>
 #include <tovra/View.hpp>

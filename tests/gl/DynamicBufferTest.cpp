@@ -476,8 +476,8 @@ TYPED_TEST(DynamicBufferTest, GrowthThrowsWhenTheStoreCannotBeRead) {
     const GLuint before = buffer->identifier();
     ASSERT_NE(this->mapElsewhere(*buffer), nullptr);
 
+    // The mapping is seen before any copy is tried, so GL raises no error either.
     EXPECT_THROW(buffer->push_back(this->elements({9, 9})), std::runtime_error);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
     EXPECT_EQ(buffer->identifier(), before);
     EXPECT_EQ(glIsBuffer(before), GL_TRUE);
     this->unmapElsewhere(*buffer);

@@ -130,9 +130,9 @@ TEST_F(NoContextLater, BufferKeepsItsStoreWhenSetOrGrown) {
 
     tovra::ElementBuffer indices(array, std::vector<unsigned>{0, 1, 2}, EditMode::STATIC);
     const GLuint indexName = indices.identifier();
-    // Growth: the read-back finds no context either, so nothing comes back to grow with.
+    // Growth makes its new store before anything else changes, and GL makes none.
     EXPECT_EQ(failureOnAnotherThread([&] { indices.push_back({3}); }),
-              "Cannot map the store of buffer " + std::to_string(indexName) + " for reading.");
+              noName("ElementBuffer", "glGenBuffers"));
     EXPECT_EQ(indices.identifier(), indexName);
     EXPECT_EQ(indices.size(), 3u);
     EXPECT_EQ(storeOf<unsigned>(indexName, 3), (std::vector<unsigned>{0, 1, 2}));

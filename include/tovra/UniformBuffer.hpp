@@ -1,0 +1,76 @@
+#pragma once
+
+#include <GL/glew.h>
+
+#include <cstddef>
+#include <type_traits>
+
+#include <tovra/Buffer.hpp>
+#include <tovra/EditMode.hpp>
+
+namespace tovra {
+
+/// A GL buffer at GL_UNIFORM_BUFFER that backs a uniform block, attached to one uniform
+/// buffer binding point: every program whose block is bound to that point (see
+/// `Program::bindUniformBlock`) reads its uniforms from this store, so several programs share
+/// one camera by sharing one buffer. The caller writes the block's bytes in the layout the
+/// shader declares (`std140` is the one whose offsets do not depend on the driver).
+///
+/// The store has a fixed size; writes go through glBufferSubData, which costs one copy of the
+/// bytes written. Movable (a moved-from buffer holds name 0 and its destructor does nothing),
+/// not copyable.
+///
+///     UniformBuffer camera(0, 2 * sizeof(glm::mat4), EditMode::DYNAMIC);
+///     program.bindUniformBlock("Camera", camera.binding());
+///     camera.write(0, projection);
+///     camera.write(sizeof(glm::mat4), view);
+class UniformBuffer : public Buffer {
+public:
+    /// Creates a store of `bytes` uninitialised bytes with `mode` as its usage and attaches
+    /// the whole of it to `binding` (glBindBufferBase), which leaves it bound at
+    /// GL_UNIFORM_BUFFER too. Throws std::out_of_range when `binding` is at or past
+    /// GL_MAX_UNIFORM_BUFFER_BINDINGS, before any GL object is made, and std::runtime_error
+    /// when GL gives no name or cannot allocate the store (its GL error stays pending); then
+    /// nothing is left behind.
+    UniformBuffer(GLuint binding, std::size_t bytes, EditMode mode);
+    /// Unbinds the buffer where it is bound at GL_UNIFORM_BUFFER, then deletes the name (which
+    /// also detaches it from its binding point).
+    virtual ~UniformBuffer();
+
+    UniformBuffer(const UniformBuffer&) = delete;
+    UniformBuffer& operator=(const UniformBuffer&) = delete;
+    UniformBuffer(UniformBuffer&& other) noexcept;
+    /// Swaps the two buffers' names, binding points and sizes.
+    UniformBuffer& operator=(UniformBuffer&& other) noexcept;
+
+    /// glBindBuffer(GL_UNIFORM_BUFFER, identifier()); nothing for a moved-from buffer.
+    void bind() const override;
+    /// Binds uniform buffer 0 if GL_UNIFORM_BUFFER_BINDING names this one; otherwise nothing.
+    void unbind() const override;
+    [[nodiscard]] GLuint identifier() const override { return id; }
+
+    /// The binding point the store is attached to.
+    [[nodiscard]] GLuint binding() const { return point; }
+    /// The store's size in bytes.
+    [[nodiscard]] std::size_t size() const { return bytes; }
+
+    /// Attaches the whole store to the binding point again (glBindBufferBase), after other
+    /// code attached something else there.
+    void attach() const;
+
+    /// Writes `count` bytes from `data` at byte `offset` of the store with glBufferSubData,
+    /// after `bind()`. Throws std::out_of_range when the range reaches past `size()`, before
+    /// any GL call.
+    void write(std::size_t offset, const void* data, std::size_t count);
+    /// Writes the bytes of `value` (a matrix, a vector, a struct laid out as the block is).
+    template <typename T>
+    requires std::is_trivially_copyable_v<T>
+    void write(std::size_t offset, const T& value) { write(offset, &value, sizeof(T)); }
+
+private:
+    GLuint id = 0;
+    GLuint point = 0;
+    std::size_t bytes = 0;
+};
+
+} // namespace tovra
