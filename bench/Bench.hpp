@@ -122,6 +122,7 @@ void registerInstancing();
 void registerImage();
 void registerRead();
 void registerCameras();
+void registerTargets();
 void registerUse();
 
 } // namespace tovra::bench

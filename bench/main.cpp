@@ -301,6 +301,7 @@ int main(int argc, char** argv) {
         registerImage();
         registerRead();
         registerCameras();
+        registerTargets();
         registerUse();
 
         PairReporter reporter(reporterFor(format));

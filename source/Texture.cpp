@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include <tovra/FloatTextureBuffer.hpp>
 #include <tovra/Texture.hpp>
 #include <tovra/TextureBuffer.hpp>
 
@@ -179,7 +180,11 @@ GLint Texture::levelParameter(GLenum name) const {
         return 0;
     GLint value = 0;
     glBindTexture(target, id);
-    glGetTexLevelParameteriv(target, 0, name, &value);
+    // A cube map's faces are all of one size; GL asks for one of them by name.
+    const GLenum image = target == GL_TEXTURE_CUBE_MAP
+                             ? static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X)
+                             : target;
+    glGetTexLevelParameteriv(image, 0, name, &value);
     return value;
 }
 
@@ -272,67 +277,89 @@ void Texture::generateMipmap() {
     glGenerateMipmap(target);
 }
 
-void Texture::applySampling() {
-    // S and T first, then both filters, each group after a bind: the calls of the store
-    // defaults, in their order, for a texture never configured.
+void Texture::applySampling(GLint wraping, GLint filter, GLuint axes) {
+    // The wrap modes first, then both filters, each group after a bind: for a texture never
+    // configured, the calls of its store's defaults in their order.
     const auto chosen = [](GLint value, GLint fallback) {
         return value != 0 ? value : fallback;
     };
-    if (sampling.wrap[0] == sampling.wrap[1]) {
-        applyWraping(chosen(sampling.wrap[0], defaultWraping), 3);
+    const GLint s = chosen(sampling.wrap[0], wraping);
+    const GLint t = chosen(sampling.wrap[1], wraping);
+    const GLint r = (axes & 4U) != 0 ? chosen(sampling.wrap[2], wraping) : sampling.wrap[2];
+    if (s == t && r == s) {
+        applyWraping(s, 7);
     } else {
-        applyWraping(chosen(sampling.wrap[0], defaultWraping), 1);
-        applyWraping(chosen(sampling.wrap[1], defaultWraping), 2);
+        if (s == t) {
+            applyWraping(s, 3);
+        } else {
+            applyWraping(s, 1);
+            applyWraping(t, 2);
+        }
+        if (r != 0)
+            applyWraping(r, 4);
     }
-    if (sampling.wrap[2] != 0)
-        applyWraping(sampling.wrap[2], 4);
-    applyFilters(chosen(sampling.minification, defaultFilter),
-                 chosen(sampling.magnification, defaultFilter));
+    applyFilters(chosen(sampling.minification, filter), chosen(sampling.magnification, filter));
     if (sampling.anisotropy != 0.0f && anisotropic())
         glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, sampling.anisotropy);
     if (sampling.border)
         glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, glm::value_ptr(sampling.borderColour));
 }
 
-void Texture::store(GLsizei width, GLsizei height, const std::uint8_t* data, GLenum format) {
-    // The new image is made under a new name while the old one stays, so that a failure
+void Texture::upload(GLsizei width, GLsizei height, const void* const* images, std::size_t count,
+                     GLenum internalFormat, GLenum format, GLenum type) {
+    // The new images are made under a new name while the old one stays, so that a failure
     // leaves the texture as it was.
     GLuint fresh = 0;
     glGenTextures(1, &fresh);
     detail::requireName(fresh, "Texture", "glGenTextures");
     glBindTexture(target, fresh);
     detail::relabel(GL_TEXTURE, fresh, labelText);
+    // One image on the texture's own target, or the six faces of a cube in GL's order.
+    const auto imageTarget = [this, count](std::size_t i) {
+        return count == 1 ? target : static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i);
+    };
 
     // Rows are tightly packed; GL's default alignment of 4 would misread rows whose byte
     // length is not a multiple of 4.
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(target, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE,
-                 data);
+    for (std::size_t i = 0; i < count; ++i)
+        glTexImage2D(imageTarget(i), 0, static_cast<GLint>(internalFormat), width, height, 0,
+                     format, type, images[i]);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 
-    // Level 0's size says whether GL made the image, without taking the caller's GL errors.
-    GLint madeWidth = 0;
-    GLint madeHeight = 0;
-    glGetTexLevelParameteriv(target, 0, GL_TEXTURE_WIDTH, &madeWidth);
-    glGetTexLevelParameteriv(target, 0, GL_TEXTURE_HEIGHT, &madeHeight);
-    if (madeWidth != width || madeHeight != height) {
-        glDeleteTextures(1, &fresh);
-        const GLint keptWidth = this->width();
-        const GLint keptHeight = this->height();
-        throw std::runtime_error("Cannot make a " + std::to_string(width) + " x " +
-                                 std::to_string(height) + " image of format " +
-                                 std::to_string(format) + " for texture " + std::to_string(id) +
-                                 "; it keeps its " + std::to_string(keptWidth) + " x " +
-                                 std::to_string(keptHeight) + " image.");
+    // Level 0's size says whether GL made each image, without taking the caller's GL errors.
+    for (std::size_t i = 0; i < count; ++i) {
+        GLint madeWidth = 0;
+        GLint madeHeight = 0;
+        glGetTexLevelParameteriv(imageTarget(i), 0, GL_TEXTURE_WIDTH, &madeWidth);
+        glGetTexLevelParameteriv(imageTarget(i), 0, GL_TEXTURE_HEIGHT, &madeHeight);
+        if (madeWidth != width || madeHeight != height) {
+            glDeleteTextures(1, &fresh);
+            const GLint keptWidth = this->width();
+            const GLint keptHeight = this->height();
+            const char* const what = count == 1 ? " image" : " cube map";
+            std::string message = "Cannot make a " + std::to_string(width) + " x " +
+                                  std::to_string(height) + what + " of format " +
+                                  std::to_string(internalFormat) + " for texture " +
+                                  std::to_string(id) + "; it keeps its " +
+                                  std::to_string(keptWidth) + " x " + std::to_string(keptHeight);
+            message += what;
+            message += '.';
+            throw std::runtime_error(message);
+        }
     }
     release();
     id = fresh;
+}
 
+void Texture::store(GLsizei width, GLsizei height, const std::uint8_t* data, GLenum format) {
+    const void* const image = data;
+    upload(width, height, &image, 1, format, format, GL_UNSIGNED_BYTE);
     if (sampling.mipmaps)
         glGenerateMipmap(target);
-    applySampling();
+    applySampling(defaultWraping, defaultFilter, 3);
 }
 
 void Texture::store(const TextureBuffer& buffer) {
@@ -344,6 +371,93 @@ void Texture::store(const TextureBuffer& buffer) {
         throw std::runtime_error("Cannot store texture.");
     store(static_cast<GLsizei>(buffer.width()), static_cast<GLsizei>(buffer.height()),
           buffer.data_ptr(), buffer.format());
+}
+
+namespace {
+
+/// Whether a buffer holds a consistent image GL can take: not empty, sides GL can take, and at
+/// least the bytes its size and format call for.
+bool storable(const TextureBuffer& buffer) {
+    const std::uint64_t pixelBytes = bytesPerPixel(buffer.format());
+    const bool sizeFits = buffer.width() <= INT_MAX && buffer.height() <= INT_MAX;
+    return !buffer.empty() && pixelBytes != 0 && sizeFits &&
+           std::uint64_t{buffer.width()} * buffer.height() * pixelBytes <= buffer.size();
+}
+
+bool storable(const FloatTextureBuffer& buffer) {
+    return !buffer.empty() && buffer.width() <= INT_MAX && buffer.height() <= INT_MAX;
+}
+
+const char* const faceNames[6] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
+
+/// Checks the six faces of a cube, as storeCube documents, and returns their side.
+template <typename Face>
+GLsizei cubeSide(const std::array<Face, 6>& faces) {
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        const Face& face = faces[i];
+        const std::string name = "Cube face " + std::to_string(i) + " (" + faceNames[i] + ")";
+        if (!storable(face))
+            throw std::invalid_argument(name + " holds no image GL can take");
+        if (face.width() != face.height())
+            throw std::invalid_argument(name + " is " + std::to_string(face.width()) + " x " +
+                                        std::to_string(face.height()) + ", not square");
+        if (face.width() != faces[0].width() || face.format() != faces[0].format())
+            throw std::invalid_argument(name + " differs from face 0 in size or format");
+    }
+    return static_cast<GLsizei>(faces[0].width());
+}
+
+} // namespace
+
+void Texture::store(GLsizei width, GLsizei height, const void* data, GLenum internalFormat,
+                    GLenum format, GLenum type) {
+    upload(width, height, &data, 1, internalFormat, format, type);
+    if (sampling.mipmaps)
+        glGenerateMipmap(target);
+    applySampling(defaultWraping, defaultFilter, 3);
+}
+
+void Texture::store(const TextureBuffer& buffer, GLenum internalFormat) {
+    if (!storable(buffer))
+        throw std::runtime_error("Cannot store texture.");
+    store(static_cast<GLsizei>(buffer.width()), static_cast<GLsizei>(buffer.height()),
+          buffer.data_ptr(), internalFormat, buffer.format(), GL_UNSIGNED_BYTE);
+}
+
+void Texture::store(const FloatTextureBuffer& buffer, GLenum internalFormat) {
+    if (!storable(buffer))
+        throw std::runtime_error("Cannot store texture.");
+    store(static_cast<GLsizei>(buffer.width()), static_cast<GLsizei>(buffer.height()),
+          buffer.data(), internalFormat, buffer.format(), GL_FLOAT);
+}
+
+void Texture::storeCube(const std::array<TextureBuffer, 6>& faces, GLenum internalFormat) {
+    if (target != GL_TEXTURE_CUBE_MAP)
+        throw std::logic_error("Texture::storeCube needs a GL_TEXTURE_CUBE_MAP texture");
+    const GLsizei side = cubeSide(faces);
+    std::array<const void*, 6> data{};
+    for (std::size_t i = 0; i < faces.size(); ++i)
+        data[i] = faces[i].data_ptr();
+    storeFaces(side, data, internalFormat, faces[0].format(), GL_UNSIGNED_BYTE);
+}
+
+void Texture::storeCube(const std::array<FloatTextureBuffer, 6>& faces, GLenum internalFormat) {
+    if (target != GL_TEXTURE_CUBE_MAP)
+        throw std::logic_error("Texture::storeCube needs a GL_TEXTURE_CUBE_MAP texture");
+    const GLsizei side = cubeSide(faces);
+    std::array<const void*, 6> data{};
+    for (std::size_t i = 0; i < faces.size(); ++i)
+        data[i] = faces[i].data();
+    storeFaces(side, data, internalFormat, faces[0].format(), GL_FLOAT);
+}
+
+void Texture::storeFaces(GLsizei size, const std::array<const void*, 6>& faces,
+                         GLenum internalFormat, GLenum format, GLenum type) {
+    upload(size, size, faces.data(), faces.size(), internalFormat, format, type);
+    if (sampling.mipmaps)
+        glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+    applySampling(GL_CLAMP_TO_EDGE, GL_LINEAR, 7);
+    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
 }
 
 TextureBuffer Texture::read(GLint level) const {

@@ -13,6 +13,7 @@
 
 #include <tovra/TextureBuffer.hpp>
 
+#include "FloatDecoding.hpp"
 #include "ImageFile.hpp"
 #include "ImageGuards.hpp"
 
@@ -278,5 +279,41 @@ TextureBuffer::TextureBuffer(std::uint32_t width, std::uint32_t height, GLenum f
 void TextureBuffer::save(const std::filesystem::path& path, bool flip) const {
     detail::writeImageFile(*this, path, flip);
 }
+
+namespace detail {
+
+DecodedFloats decodeFloats(const std::filesystem::path& path, bool flip) {
+    const auto status = std::filesystem::status(path);
+    if (std::filesystem::is_directory(status) || !std::filesystem::exists(status))
+        throw std::runtime_error("Cannot load file : " + quoted(path));
+    if (!decoderSafe(path))
+        throw std::runtime_error("File is NULL : " + quoted(path));
+
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    Served served(path);
+    const stbi_io_callbacks callbacks{Served::read, Served::skip, Served::eof};
+    const std::unique_ptr<float, void (*)(void*)> image(
+        stbi_loadf_from_callbacks(&callbacks, &served, &width, &height, &channels, 0),
+        stbi_image_free);
+    if (!image || width <= 0 || height <= 0)
+        throw std::runtime_error("File is NULL : " + quoted(path));
+
+    const auto rows = static_cast<std::size_t>(height);
+    const auto row = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+    DecodedFloats decoded{static_cast<std::uint32_t>(width),
+                          static_cast<std::uint32_t>(height),
+                          formatOf(channels),
+                          {}};
+    decoded.values.reserve(rows * row);
+    for (std::size_t i = 0; i < rows; ++i) {
+        const float* from = image.get() + (flip ? rows - 1 - i : i) * row;
+        decoded.values.insert(decoded.values.end(), from, from + row);
+    }
+    return decoded;
+}
+
+} // namespace detail
 
 } // namespace tovra

@@ -134,6 +134,16 @@ bool Connection::close(unsigned long window) const {
     return sent;
 }
 
+bool Connection::resize(unsigned long window, int width, int height) const {
+    if (handle == nullptr || window == 0 || width <= 0 || height <= 0)
+        return false;
+    Display* dpy = display(handle);
+    const bool sent = XResizeWindow(dpy, window, static_cast<unsigned>(width),
+                                    static_cast<unsigned>(height)) != 0;
+    XFlush(dpy);
+    return sent;
+}
+
 bool writePng(const std::string& file, const Image& image) {
     if (image.width <= 0 || image.height <= 0)
         return false;

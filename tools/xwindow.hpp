@@ -40,6 +40,9 @@ public:
     [[nodiscard]] Image capture(unsigned long window) const;
     /// Sends WM_PROTOCOLS / WM_DELETE_WINDOW, as a window manager's close button does.
     bool close(unsigned long window) const;
+    /// Resizes the window as a window manager would on a drag of its border; the program
+    /// sees the new size through its configure events.
+    bool resize(unsigned long window, int width, int height) const;
 
 private:
     void* handle = nullptr;

@@ -2,8 +2,11 @@
 
 #include <GL/glew.h>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <tovra/Buffer.hpp>
 #include <tovra/Texture.hpp>
@@ -21,6 +24,12 @@ namespace tovra {
 /// viewport is not touched. Not copyable; a moved-from frame buffer holds no names, binds
 /// nothing and is not usable.
 ///
+/// The Settings constructor makes the other kinds of target: a sized colour format
+/// (8-bit, sRGB, half or full float), multisampled storage, depth in a texture. A multisampled
+/// target holds no colour texture at all (its colour is a renderbuffer), so an accessor of
+/// the colour texture must refuse it. Every target, of either constructor, can be blitted
+/// (resolved) into another, resized in place and read back as floats.
+///
 /// What was drawn comes back with `read()`, and `texture()` samples it in a later pass:
 ///
 ///     tovra::FrameBuffer target(1200, 720);
@@ -29,6 +38,33 @@ namespace tovra {
 ///     target.read().save("picture.png", true);
 class FrameBuffer : public Buffer {
 public:
+    /// What a frame buffer made by the Settings constructor holds. Every field has the value
+    /// of a plain 8-bit target by default, so a caller names only what differs:
+    /// `FrameBuffer hdr(w, h, {.colour = GL_RGBA16F, .samples = 4});`.
+    struct Settings {
+        /// The colour's sized format: GL_RGBA8, GL_SRGB8_ALPHA8 (GL encodes linear values
+        /// written with GL_FRAMEBUFFER_SRGB enabled, and decodes them when sampled),
+        /// GL_RGBA16F or GL_RGBA32F (values outside [0, 1] kept).
+        GLenum colour = GL_RGBA8;
+        /// 0: the colour is a texture. Above 0: colour and depth are multisampled
+        /// renderbuffers of at least that many samples, and there is no colour texture to
+        /// sample; `blitTo` resolves them into a single-sampled target.
+        GLsizei samples = 0;
+        /// Depth (and stencil, where the format has it) in a sampleable texture, clamped to
+        /// the edge, nearest filtering, no comparison, instead of a renderbuffer.
+        bool depthTexture = false;
+        /// The depth format: GL_DEPTH24_STENCIL8 (attached at the depth-and-stencil
+        /// attachment), GL_DEPTH32F_STENCIL8 (likewise), GL_DEPTH_COMPONENT24 or
+        /// GL_DEPTH_COMPONENT32F (depth attachment only, no stencil).
+        GLenum depth = GL_DEPTH24_STENCIL8;
+        /// How many colour attachments, all of `colour`'s format and kind, at
+        /// GL_COLOR_ATTACHMENT0 onwards; the fragment shader's output `i` goes to attachment
+        /// `i` (glDrawBuffers). At most GL_MAX_COLOR_ATTACHMENTS and GL_MAX_DRAW_BUFFERS.
+        GLsizei colourAttachments = 1;
+
+        [[nodiscard]] bool operator==(const Settings&) const = default;
+    };
+
     /// Builds and attaches the three objects, then checks completeness. Throws
     /// std::runtime_error "Incomplete FrameBuffer." (zero size, beyond the driver's limits, a
     /// colour image or depth-stencil storage GL could not make), after deleting every object
@@ -36,7 +72,25 @@ public:
     /// current context) it throws "<Texture or FrameBuffer> got no GL name from <call>: no
     /// current OpenGL context on this thread?" instead, also after deleting what it made.
     FrameBuffer(GLuint width, GLuint height);
-    /// Deletes the renderbuffer, the framebuffer, then the colour texture.
+    /// Builds a target as `settings` says. A single-sampled colour texture has one level,
+    /// linear filtering and edges clamped. Leaves the frame buffer bound to GL_FRAMEBUFFER;
+    /// the texture, renderbuffer and pixel-unpack bindings are left as they were. When GL gives
+    /// a name of 0 (no current context) it throws std::runtime_error "<Texture or FrameBuffer>
+    /// got no GL name from <call>: no current OpenGL context on this thread?", every name it
+    /// made deleted and the previous framebuffer bound again. Costs the
+    /// storage, width × height × samples (at least 1) × the bytes of a colour and a depth
+    /// pixel (4 to 16 and 4 to 8), a few limit queries and one completeness check.
+    ///
+    /// Every setting is checked before an object is made, so a refused one raises no GL
+    /// error and leaves nothing allocated: std::invalid_argument for a side of 0, a colour or
+    /// depth format not listed in Settings, negative samples, or a multisampled depth
+    /// texture; error::framebuffer_error for samples beyond GL_MAX_SAMPLES (or what the
+    /// driver offers for the colour format), a side beyond GL_MAX_TEXTURE_SIZE or
+    /// GL_MAX_RENDERBUFFER_SIZE, and, after building, a target GL reports incomplete (its
+    /// objects deleted again, the previous framebuffer bound). Each message names the
+    /// setting and its value.
+    FrameBuffer(GLuint width, GLuint height, const Settings& settings);
+    /// Deletes the renderbuffers, the framebuffer, then the textures.
     virtual ~FrameBuffer();
 
     FrameBuffer(const FrameBuffer&) = delete;
@@ -56,8 +110,11 @@ public:
 
     /// Names the framebuffer for debuggers and debug messages with `glObjectLabel` (cut to
     /// GL_MAX_LABEL_LENGTH - 1 characters); its renderbuffer gets `text` + " depth-stencil" and its
-    /// colour texture `text` + " colour". An empty text removes it. A frame buffer never
-    /// labelled makes no label call.
+    /// colour texture `text` + " colour". A target of the Settings constructor labels its
+    /// storage the same way whatever its kind: the colour (texture or renderbuffer) " colour",
+    /// further attachments " colour 1", " colour 2" ..., the depth " depth-stencil" or " depth"
+    /// (a format without stencil), renderbuffer or texture. An empty text removes them. A frame
+    /// buffer never labelled makes no label call; `resize` keeps the names, so the labels stay.
     void label(std::string_view text);
     /// The label given, in full; empty when none.
     [[nodiscard]] const std::string& label() const { return labelText; }
@@ -65,9 +122,77 @@ public:
     /// Binds the window's framebuffer to GL_FRAMEBUFFER.
     static void BindDefaultFrameBuffer();
 
+    /// The settings the target was made with; a target of the two-size constructor reports
+    /// colour GL_RGB (its unsized texture), no samples, a GL_DEPTH24_STENCIL8 renderbuffer.
+    [[nodiscard]] const Settings& settings() const { return kind; }
+    [[nodiscard]] GLuint width() const { return frameWidth; }
+    [[nodiscard]] GLuint height() const { return frameHeight; }
+    /// The depth texture of a target made with `depthTexture`. Throws std::logic_error for
+    /// a target whose depth is a renderbuffer.
+    [[nodiscard]] const Texture& depthTexture() const;
+
+    /// Copies the buffers of `mask` (GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT,
+    /// GL_STENCIL_BUFFER_BIT) of the whole target onto the whole of `target` with
+    /// `glBlitFramebuffer`, scaling with `filter` (GL_NEAREST or GL_LINEAR) when the sizes
+    /// differ; from a multisampled target this is the resolve. Between two targets of several
+    /// colour attachments, attachment `i` goes onto attachment `i`, one blit each, for as many
+    /// as both have (the read and draw buffers are put back); otherwise the read buffer
+    /// (attachment 0) goes onto the draw buffers. The scissor test applies, as
+    /// to every blit. The read and draw framebuffer bindings are left as they were. Costs one
+    /// pass over the target's pixels.
+    ///
+    /// Throws std::invalid_argument, with no GL call made, for a mask or filter GL would
+    /// refuse (GL_LINEAR with depth or stencil, an unknown bit), a multisampled source and a
+    /// target of another size or another sample count, depth or stencil between different
+    /// depth formats; std::logic_error when either frame buffer was moved from.
+    void blitTo(FrameBuffer& target, GLbitfield mask = GL_COLOR_BUFFER_BIT,
+                GLenum filter = GL_NEAREST) const;
+    /// Blits as `blitTo` does onto the window's framebuffer of width × height (its size in
+    /// pixels, as the framebuffer-size callback reports it). Throws error::framebuffer_error
+    /// when the context has no window framebuffer (a headless context), with the bindings
+    /// left as they were.
+    void blitToDefaultFrameBuffer(GLuint width, GLuint height,
+                                  GLbitfield mask = GL_COLOR_BUFFER_BIT,
+                                  GLenum filter = GL_NEAREST) const;
+
+    /// Re-creates the storage of every attachment at width × height with the same settings,
+    /// contents undefined. The names stay (so do labels and attachments): textures are
+    /// re-specified with glTexImage2D, renderbuffers with glRenderbufferStorage*; the colour
+    /// texture of the two-size constructor gets a new mipmap chain. The framebuffer binding
+    /// is not touched; texture, renderbuffer and pixel-unpack bindings are left as they
+    /// were. Throws as the Settings constructor does for the size (std::invalid_argument
+    /// for 0, error::framebuffer_error beyond the limits), with nothing changed, and
+    /// std::logic_error for a moved-from frame buffer. Each allocation's size is read back
+    /// (two queries each): when GL did not make one (out of memory), the storage of the old
+    /// size is made again and error::framebuffer_error "FrameBuffer::resize: GL could not
+    /// make the storage of <w> x <h>; the target keeps its size <w0> x <h0>, contents
+    /// undefined" is thrown, or, when GL cannot make that either, "...; nor that of its size
+    /// <w0> x <h0> again: it is incomplete until a resize succeeds"; width() and height()
+    /// stay the old size.
+    void resize(GLuint width, GLuint height);
+
+    /// The colour as RGBA floats, width × height × 4 of them, bottom row first: the stored
+    /// values of a float target (outside [0, 1] too), normalised values of the others.
+    /// Reads with glReadPixels from GL_COLOR_ATTACHMENT0; the read framebuffer binding, the
+    /// frame buffer's read buffer and the pack state (alignment, row length, skips,
+    /// pixel-pack buffer) are left as they were. Costs a wait for the GPU and the copy. Throws
+    /// std::logic_error for a multisampled target (blit it into a single-sampled one first) or a
+    /// moved-from one.
+    /// Colour attachment `attachment` is read the same way; std::out_of_range for one the
+    /// target does not have.
+    [[nodiscard]] std::vector<float> readFloats(GLsizei attachment = 0) const;
+    /// The depth in [0, 1], width × height floats, bottom row first; otherwise as
+    /// `readFloats`.
+    [[nodiscard]] std::vector<float> readDepth() const;
+
     /// The colour attachment, e.g. to sample what was drawn here in a later pass with
-    /// `texture().bind(slot)`. Holds name 0 in a moved-from frame buffer.
-    [[nodiscard]] const Texture& texture() const { return colour; }
+    /// `texture().bind(slot)`. Holds name 0 in a moved-from frame buffer. Throws
+    /// std::logic_error for a multisampled target, whose colour is a renderbuffer: resolve it
+    /// with `blitTo` into a single-sampled target and sample that one's texture.
+    [[nodiscard]] const Texture& texture() const;
+    /// The texture of colour attachment `attachment`, as `texture()`; throws
+    /// std::out_of_range for an attachment the target does not have.
+    [[nodiscard]] const Texture& texture(GLsizei attachment) const;
 
     /// The colour attachment's pixels: width × height GL_RGBA bytes (alpha 255, the
     /// attachment being GL_RGB), bottom row first as GL keeps them, rows tightly packed; so
@@ -76,7 +201,8 @@ public:
     /// active unit for the size query, the read buffer, GL_PIXEL_PACK_BUFFER) and the pack
     /// state (GL_PACK_ALIGNMENT and the rest) are left as they were found. Throws
     /// std::runtime_error "Cannot read a FrameBuffer that holds no framebuffer (moved from)."
-    /// on a moved-from frame buffer, without a GL call.
+    /// on a moved-from frame buffer, without a GL call, and std::logic_error for a
+    /// multisampled target, as `readFloats` does.
     [[nodiscard]] TextureBuffer read() const;
 
     /// A screenshot: the lower left width × height pixels of the window's framebuffer (its
@@ -91,11 +217,30 @@ public:
 
 private:
     void release() noexcept;
+    /// Gives every attachment storage of the current size, binding each on its own target;
+    /// false when GL did not make all of it at that size.
+    [[nodiscard]] bool specifyStorage();
+    /// Checks a blit's arguments and makes it from this target onto framebuffer `draw`.
+    void blitOnto(GLuint draw, GLuint drawWidth, GLuint drawHeight, GLsizei drawAttachments,
+                  GLbitfield mask, GLenum filter) const;
+    /// Reads the colour attachment or the depth as floats.
+    [[nodiscard]] std::vector<float> readPixels(GLenum format, std::size_t components,
+                                                const char* what, GLsizei attachment) const;
 
     GLuint id = 0;
     GLuint renderBuffer = 0;
     // Named `colour`: `texture()` is the accessor.
     Texture colour{0, GL_TEXTURE_2D};
+    // The colour of a multisampled target (its colour texture then holds no name).
+    GLuint colourBuffer = 0;
+    // Colour attachments 1 onwards: textures, or renderbuffers when multisampled.
+    std::vector<Texture> moreColours;
+    std::vector<GLuint> moreColourBuffers;
+    // Set for a target with `depthTexture`; its renderbuffer then holds no name.
+    std::optional<Texture> depthTextureObject;
+    Settings kind{GL_RGB, 0, false, GL_DEPTH24_STENCIL8, 1};
+    GLuint frameWidth = 0;
+    GLuint frameHeight = 0;
     std::string labelText;
 };
 

@@ -4,12 +4,14 @@
 
 #include <array>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <glm/vec4.hpp>
 #include <string>
 #include <string_view>
 
+#include <tovra/FloatTextureBuffer.hpp>
 #include <tovra/TextureBuffer.hpp>
 
 namespace tovra {
@@ -74,7 +76,8 @@ public:
     /// Binds texture 0 to `target` on the active unit only.
     static void Unbind(GLenum target);
 
-    /// The width of level 0 as GL reports it, 0 without a GL call when there is no name.
+    /// The width of level 0 as GL reports it (of face +X for a cube map), 0 without a GL call
+    /// when there is no name.
     /// Binds the texture on the active unit.
     [[nodiscard]] GLint width() const;
     /// The height of level 0, as `width()`.
@@ -138,6 +141,50 @@ public:
     /// GL_RGB, GL_RGBA and GL_DEPTH_COMPONENT.
     void store(const TextureBuffer& buffer);
 
+    /// As `store(width, height, data, format)`, with the internal format, the pixel format
+    /// and the component type of `data` (GL_UNSIGNED_BYTE, GL_FLOAT, ...) given apart, such as
+    /// GL_SRGB8_ALPHA8 from GL_RGBA bytes or GL_RGBA16F from GL_RGBA floats. The chain, the
+    /// sampling kept and the store defaults apply as there, and it fails as there: when GL
+    /// does not make level 0 at the size asked (a combination GL refuses, out of memory) it
+    /// throws std::runtime_error "Cannot make a <w> x <h> image of format <internalFormat>
+    /// for texture <name>; it keeps its <w> x <h> image.", the texture unchanged; GL's error
+    /// stays pending.
+    void store(GLsizei width, GLsizei height, const void* data, GLenum internalFormat,
+               GLenum format, GLenum type);
+    /// Stores the buffer's bytes with `internalFormat`: GL_SRGB8 or GL_SRGB8_ALPHA8 for a
+    /// colour image, so that GL decodes the sRGB bytes and sampling returns linear values.
+    /// Throws what `store(buffer)` throws, for the same buffers, with nothing changed.
+    void store(const TextureBuffer& buffer, GLenum internalFormat);
+    /// Stores the float buffer with `internalFormat`, such as GL_RGB16F or GL_RGBA16F for an
+    /// HDR image (half floats keep about three decimal digits up to 65504) or GL_RGBA32F.
+    /// Throws std::runtime_error "Cannot store texture.", with nothing changed, for an empty
+    /// buffer or a side beyond INT_MAX.
+    void store(const FloatTextureBuffer& buffer, GLenum internalFormat);
+
+    /// Stores the six square faces of a GL_TEXTURE_CUBE_MAP texture with `internalFormat`
+    /// (GL_SRGB8 for a sky painted in sRGB, for example) into a fresh name, in GL's order:
+    /// faces[0] +X, [1] −X, [2] +Y, [3] −Y, [4] +Z, [5] −Z. Each face is seen from the centre
+    /// with rows top first, as a file holds them (load it without flip): the first row of the
+    /// four side faces lies toward +Y, that of +Y toward −Z and that of −Y toward +Z; the
+    /// first column of +X lies toward +Z, of −X toward −Z, of ±Y and +Z toward −X, of −Z
+    /// toward +X. Generates the mipmap chain (unless `setMipmapping(false)`) and applies the
+    /// sampling kept, with a cube's defaults for the rest: S, T and R clamped to the edge,
+    /// both filters GL_LINEAR. Turns GL_TEXTURE_CUBE_MAP_SEAMLESS on for the whole context
+    /// (core GL has no switch per texture), so that filtering crosses the edges between
+    /// faces. Leaves the texture bound on the active unit. The faces are made under a new name
+    /// before the old one goes: when GL does not make one of them at the size asked it throws
+    /// std::runtime_error "Cannot make a <s> x <s> cube map of format <internalFormat> for
+    /// texture <name>; it keeps its <w> x <h> cube map.", the texture keeping its name, faces
+    /// and parameters; a name of 0 from GL throws as the constructor does.
+    ///
+    /// Throws std::logic_error when this texture's target is not GL_TEXTURE_CUBE_MAP, and
+    /// std::invalid_argument naming the face when one is empty, not square, of another size
+    /// or format than face 0, or holds fewer bytes than its size and format call for;
+    /// nothing is changed then.
+    void storeCube(const std::array<TextureBuffer, 6>& faces, GLenum internalFormat);
+    /// The same for float faces, such as an HDR sky stored as GL_RGB16F.
+    void storeCube(const std::array<FloatTextureBuffer, 6>& faces, GLenum internalFormat);
+
     /// The pixels of `level` as GL_RGBA bytes, converted by GL (a GL_RGB texture reads alpha
     /// 255, a GL_RED one green and blue 0 and alpha 255), bottom row first as GL keeps them,
     /// rows tightly packed: what `store` took comes back, so `save(path, true)` of a texture
@@ -183,14 +230,24 @@ private:
     };
 
     void release() noexcept;
-    /// Applies the kept sampling, and the store defaults for the rest, to the fresh object.
-    void applySampling();
+    /// Applies the kept sampling to the fresh object, and for the rest the store's defaults:
+    /// `wraping` on the axes in `axes` (1 S, 2 T, 4 R), `filter` for both filters.
+    void applySampling(GLint wraping, GLint filter, GLuint axes);
     /// Binds and sets the wrap mode of the axes in `axes`, without keeping it.
     void applyWraping(GLint mode, GLuint axes) const;
     /// Binds and sets both filters, without keeping them.
     void applyFilters(GLint minification, GLint magnification) const;
     /// Binds the texture on the active unit and reads a parameter of its level 0.
     [[nodiscard]] GLint levelParameter(GLenum name) const;
+    /// Makes a new name, uploads `count` images (1 on the texture's target, or 6 cube faces in
+    /// GL's order) and checks through level 0's size that GL made each; then deletes the old
+    /// name and takes the new one. On failure deletes the new name and throws "Cannot make
+    /// ...", the texture keeping its name and images; a name of 0 throws as the constructor.
+    void upload(GLsizei width, GLsizei height, const void* const* images, std::size_t count,
+                GLenum internalFormat, GLenum format, GLenum type);
+    /// Uploads the six faces of `size`, then sets the cube's defaults.
+    void storeFaces(GLsizei size, const std::array<const void*, 6>& faces, GLenum internalFormat,
+                    GLenum format, GLenum type);
 
     GLuint id = 0;
     GLenum target;

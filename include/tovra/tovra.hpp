@@ -10,6 +10,7 @@
 #include <tovra/DynamicBuffer.hpp>
 #include <tovra/EditMode.hpp>
 #include <tovra/ElementBuffer.hpp>
+#include <tovra/FloatTextureBuffer.hpp>
 #include <tovra/FrameBuffer.hpp>
 #include <tovra/HeadlessContext.hpp>
 #include <tovra/Program.hpp>
@@ -24,6 +25,7 @@
 #include <tovra/View.hpp>
 #include <tovra/Walkaround.hpp>
 #include <tovra/debug_error.hpp>
+#include <tovra/framebuffer_error.hpp>
 #include <tovra/layout.hpp>
 #include <tovra/opengl_error.hpp>
 #include <tovra/shader_error.hpp>

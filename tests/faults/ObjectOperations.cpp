@@ -2,6 +2,7 @@
 // sources and programs.
 #include <GL/glew.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -144,6 +145,226 @@ public:
 
 private:
     std::optional<FrameBuffer> frame;
+};
+
+/// A texture stored with a format of its own, 2 × 2 and then 4 × 3 from a TextureBuffer as
+/// sRGB; or a cube map of 1 × 1 faces stored again with 2 × 2 ones.
+class FormatStoreOperation : public Operation {
+public:
+    enum Step { SRGB, CUBE };
+    explicit FormatStoreOperation(Step step)
+        : step(step) {}
+
+    void setUp() override {
+        texture.emplace(0, step == SRGB ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP);
+        if (step == SRGB)
+            texture->store(image(2, 2, 1), GL_SRGB8_ALPHA8);
+        else
+            texture->storeCube(faces(1, 1), GL_RGBA8);
+    }
+    void snapshot() override {
+        name = texture->identifier();
+        held = images(name);
+    }
+    void run() override {
+        if (step == SRGB)
+            texture->store(image(4, 3, 2), GL_SRGB8_ALPHA8);
+        else
+            texture->storeCube(faces(2, 2), GL_RGBA8);
+    }
+    [[nodiscard]] std::vector<std::string> documented() const override {
+        const std::string format = std::to_string(step == SRGB ? GL_SRGB8_ALPHA8 : GL_RGBA8);
+        return {noName("Texture", "glGenTextures"),
+                step == SRGB
+                    ? "Cannot make a 4 x 3 image of format " + format + " for texture " +
+                          std::to_string(name) + "; it keeps its 2 x 2 image."
+                    : "Cannot make a 2 x 2 cube map of format " + format + " for texture " +
+                          std::to_string(name) + "; it keeps its 1 x 1 cube map."};
+    }
+    [[nodiscard]] std::string checkDone() const override {
+        const std::vector<std::vector<std::uint8_t>> expected =
+            step == SRGB ? std::vector<std::vector<std::uint8_t>>{bytesOf(image(4, 3, 2))}
+                         : allBytes(faces(2, 2));
+        if (images(texture->identifier()) != expected)
+            return "the images are not the ones stored; ";
+        if (glIsTexture(name) == GL_TRUE)
+            return "the old name is still alive; ";
+        return "";
+    }
+    [[nodiscard]] std::string checkUnchanged(const std::string&) const override {
+        if (texture->identifier() != name)
+            return "the name changed; ";
+        if (images(name) != held)
+            return "the old images changed; ";
+        return "";
+    }
+    void tearDown() override { texture.reset(); }
+
+private:
+    /// An RGBA image whose bytes count up from `first`.
+    static TextureBuffer image(std::uint32_t width, std::uint32_t height, std::uint8_t first) {
+        std::vector<std::uint8_t> bytes(std::size_t{width} * height * 4);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<std::uint8_t>(first + i);
+        TextureBuffer made(width, height, bytes.data(), GL_RGBA);
+        made.load(bytes.data(), bytes.size());
+        return made;
+    }
+    static std::vector<std::uint8_t> bytesOf(const TextureBuffer& image) {
+        return {image.data_ptr(), image.data_ptr() + image.size()};
+    }
+    static std::array<TextureBuffer, 6> faces(std::uint32_t side, std::uint8_t first) {
+        std::array<TextureBuffer, 6> made;
+        for (std::size_t f = 0; f < made.size(); ++f)
+            made[f] = image(side, side, static_cast<std::uint8_t>(first + 40 * f));
+        return made;
+    }
+    static std::vector<std::vector<std::uint8_t>> allBytes(const std::array<TextureBuffer, 6>& of) {
+        std::vector<std::vector<std::uint8_t>> bytes;
+        for (const TextureBuffer& face : of)
+            bytes.push_back(bytesOf(face));
+        return bytes;
+    }
+    /// Level 0 of each image the texture holds, as RGBA bytes.
+    [[nodiscard]] std::vector<std::vector<std::uint8_t>> images(GLuint texture) const {
+        if (step == SRGB)
+            return {texImage(texture, 0, GL_RGBA)};
+        std::vector<std::vector<std::uint8_t>> found;
+        glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
+        GLint side = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, GL_TEXTURE_WIDTH, &side);
+        for (GLenum face = 0; face < 6; ++face) {
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(side * side * 4));
+            glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                          bytes.data());
+            found.push_back(bytes);
+        }
+        return found;
+    }
+
+    Step step;
+    std::optional<Texture> texture;
+    GLuint name = 0;
+    std::vector<std::vector<std::uint8_t>> held;
+};
+
+/// What GL says of an attachment of the bound framebuffer: its kind, and the size of its
+/// storage.
+struct AttachedStorage {
+    GLint type = GL_NONE;
+    GLint width = 0;
+    GLint height = 0;
+    bool operator==(const AttachedStorage&) const = default;
+};
+
+AttachedStorage attachedStorage(GLuint framebuffer, GLenum point) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    AttachedStorage found;
+    GLint name = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, point,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &found.type);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, point,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+    const auto object = static_cast<GLuint>(name);
+    if (found.type == GL_TEXTURE) {
+        glBindTexture(GL_TEXTURE_2D, object);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &found.width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &found.height);
+    } else if (found.type == GL_RENDERBUFFER) {
+        glBindRenderbuffer(GL_RENDERBUFFER, object);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &found.width);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &found.height);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return found;
+}
+
+/// The attachments a target of these settings has.
+std::vector<GLenum> attachmentPoints(const FrameBuffer::Settings& settings) {
+    std::vector<GLenum> points;
+    for (GLsizei i = 0; i < settings.colourAttachments; ++i)
+        points.push_back(static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + i));
+    points.push_back(GL_DEPTH_STENCIL_ATTACHMENT);
+    return points;
+}
+
+/// A target of the Settings constructor made, or made 8 × 8 and resized to 20 × 12.
+class SettingsFrameBufferOperation : public Operation {
+public:
+    SettingsFrameBufferOperation(FrameBuffer::Settings settings, bool resize)
+        : settings(settings)
+        , resize(resize) {}
+
+    void setUp() override {
+        if (resize)
+            frame.emplace(8, 8, settings);
+        FrameBuffer::BindDefaultFrameBuffer();
+    }
+    void snapshot() override {
+        if (frame)
+            held = storage(*frame);
+    }
+    void run() override {
+        if (resize) {
+            frame->resize(20, 12);
+        } else {
+            frame.reset();
+            frame.emplace(20, 12, settings);
+        }
+    }
+    [[nodiscard]] std::vector<std::string> documented() const override {
+        if (resize)
+            return {"FrameBuffer::resize: GL could not make the storage of 20 x 12; the target "
+                    "keeps its size 8 x 8, contents undefined",
+                    "FrameBuffer::resize: GL could not make the storage of 20 x 12; nor that of "
+                    "its size 8 x 8 again: it is incomplete until a resize succeeds"};
+        return {noName("Texture", "glGenTextures"), noName("FrameBuffer", "glGenFramebuffers"),
+                noName("FrameBuffer", "glGenRenderbuffers"), "FrameBuffer colour *"};
+    }
+    [[nodiscard]] std::string checkDone() const override {
+        const AttachedStorage expected{settings.samples > 0 ? GL_RENDERBUFFER : GL_TEXTURE, 20, 12};
+        const auto found = storage(*frame);
+        for (std::size_t i = 0; i + 1 < found.size(); ++i)
+            if (found[i] != expected)
+                return "colour attachment " + std::to_string(i) + " is not 20 x 12; ";
+        if (found.back() != AttachedStorage{GL_RENDERBUFFER, 20, 12})
+            return "the depth is not a 20 x 12 renderbuffer; ";
+        if (frame->width() != 20 || frame->height() != 12)
+            return "width() and height() are not 20 x 12; ";
+        return frame->usable() ? "" : "not complete; ";
+    }
+    [[nodiscard]] std::string checkUnchanged(const std::string& what) const override {
+        if (!resize) {
+            GLint bound = -1;
+            glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+            if (frame)
+                return "a frame buffer exists after its construction threw; ";
+            return bound == 0 ? "" : "a frame buffer is left bound; ";
+        }
+        if (frame->width() != 8 || frame->height() != 8)
+            return "width() and height() are not the old 8 x 8; ";
+        // Kept: the old storage again, complete. Lost, as reported: incomplete.
+        const bool kept = what.find("keeps its size") != std::string::npos;
+        if (kept && storage(*frame) != held)
+            return "the storage is not the old one; ";
+        if (frame->usable() != kept)
+            return kept ? "not complete; " : "complete although reported lost; ";
+        return "";
+    }
+    void tearDown() override { frame.reset(); }
+
+private:
+    [[nodiscard]] std::vector<AttachedStorage> storage(const FrameBuffer& target) const {
+        std::vector<AttachedStorage> found;
+        for (const GLenum point : attachmentPoints(settings))
+            found.push_back(attachedStorage(target.identifier(), point));
+        return found;
+    }
+
+    FrameBuffer::Settings settings;
+    bool resize;
+    std::optional<FrameBuffer> frame;
+    std::vector<AttachedStorage> held;
 };
 
 const char* const vertexText = "#version 330 core\n"
@@ -308,6 +529,26 @@ void addObjectOperations(Operations& table) {
                      }});
     table.push_back({"FrameBufferConstruct", [] {
                          return std::make_unique<FrameBufferConstruction>();
+                     }});
+    table.push_back({"TextureStoreFormat", [] {
+                         return std::make_unique<FormatStoreOperation>(FormatStoreOperation::SRGB);
+                     }});
+    table.push_back({"TextureStoreCube", [] {
+                         return std::make_unique<FormatStoreOperation>(FormatStoreOperation::CUBE);
+                     }});
+    table.push_back({"FrameBufferSettingsConstruct", [] {
+                         return std::make_unique<SettingsFrameBufferOperation>(
+                             FrameBuffer::Settings{.colour = GL_RGBA16F, .colourAttachments = 2},
+                             false);
+                     }});
+    table.push_back({"FrameBufferMultisampledConstruct", [] {
+                         return std::make_unique<SettingsFrameBufferOperation>(
+                             FrameBuffer::Settings{.samples = 4, .colourAttachments = 2}, false);
+                     }});
+    table.push_back({"FrameBufferResize", [] {
+                         return std::make_unique<SettingsFrameBufferOperation>(
+                             FrameBuffer::Settings{.colour = GL_RGBA16F, .colourAttachments = 2},
+                             true);
                      }});
     table.push_back({"ProgramConstruct", [] {
                          return std::make_unique<ProgramOperation>(ProgramOperation::CONSTRUCT);

@@ -3,6 +3,7 @@
 // cause, and an object that already exists keeps what it holds.
 #include <GL/glew.h>
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -13,9 +14,11 @@
 
 #include <tovra/EditMode.hpp>
 #include <tovra/ElementBuffer.hpp>
+#include <tovra/FloatTextureBuffer.hpp>
 #include <tovra/FrameBuffer.hpp>
 #include <tovra/Program.hpp>
 #include <tovra/Texture.hpp>
+#include <tovra/TextureBuffer.hpp>
 #include <tovra/VertexArray.hpp>
 #include <tovra/VerticeBuffer.hpp>
 #include <tovra/layout.hpp>
@@ -88,6 +91,11 @@ const Construction constructions[] = {
     // Its colour texture is its first member, made before the frame buffer itself.
     {"FrameBuffer", [](const VertexArray&) { const tovra::FrameBuffer frame(4, 4); },
      noName("Texture", "glGenTextures")},
+    {"FrameBufferOfSettings",
+     [](const VertexArray&) {
+         const tovra::FrameBuffer frame(4, 4, {.colour = GL_RGBA16F, .samples = 4});
+     },
+     noName("Texture", "glGenTextures")},
     {"Program", [](const VertexArray&) { const tovra::Program program; },
      noName("Program", "glCreateProgram")},
 };
@@ -141,6 +149,27 @@ TEST_F(NoContextLater, TextureKeepsItsImageWhenStored) {
               noName("Texture", "glGenTextures"));
     EXPECT_EQ(texture.identifier(), name);
     EXPECT_EQ(tovra::test::texImage(name, 0, GL_RED), pixels);
+
+    // The stores with a format of their own, the same way.
+    tovra::TextureBuffer image(2, 2, other.data(), GL_RED);
+    image.load(other.data(), other.size());
+    EXPECT_EQ(failureOnAnotherThread([&] { texture.store(image, GL_R8); }),
+              noName("Texture", "glGenTextures"));
+    EXPECT_EQ(failureOnAnotherThread(
+                  [&] { texture.store(tovra::FloatTextureBuffer(1, 1, GL_RED, {2.0f}), GL_R16F); }),
+              noName("Texture", "glGenTextures"));
+    EXPECT_EQ(texture.identifier(), name);
+    EXPECT_EQ(tovra::test::texImage(name, 0, GL_RED), pixels);
+
+    tovra::Texture cube(0, GL_TEXTURE_CUBE_MAP);
+    std::array<tovra::TextureBuffer, 6> faces;
+    faces.fill(tovra::TextureBuffer(1, 1, pixels.data(), GL_RED));
+    cube.storeCube(faces, GL_R8);
+    const GLuint cubeName = cube.identifier();
+    EXPECT_EQ(failureOnAnotherThread([&] { cube.storeCube(faces, GL_R8); }),
+              noName("Texture", "glGenTextures"));
+    EXPECT_EQ(cube.identifier(), cubeName);
+    EXPECT_EQ(glIsTexture(cubeName), GL_TRUE);
 }
 
 /// Shows the program's GL name, which the library keeps for derived programs.

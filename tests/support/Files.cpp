@@ -43,4 +43,11 @@ bool writePng(const std::filesystem::path& file, int width, int height, int chan
            0;
 }
 
+bool writeHdr(const std::filesystem::path& file, int width, int height, int channels,
+              const std::vector<float>& values) {
+    if (values.size() != static_cast<std::size_t>(width) * height * channels)
+        return false;
+    return stbi_write_hdr(file.c_str(), width, height, channels, values.data()) != 0;
+}
+
 } // namespace tovra::test

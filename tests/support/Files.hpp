@@ -34,4 +34,9 @@ void writeFile(const std::filesystem::path& file, std::string_view bytes);
 bool writePng(const std::filesystem::path& file, int width, int height, int channels,
               const std::vector<std::uint8_t>& pixels);
 
+/// Writes a Radiance HDR file of `width` × `height` pixels of `channels` floats each, rows
+/// top first. Returns false when the encoder fails.
+bool writeHdr(const std::filesystem::path& file, int width, int height, int channels,
+              const std::vector<float>& values);
+
 } // namespace tovra::test

@@ -1,0 +1,62 @@
+#include <GL/glew.h>
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include <tovra/FloatTextureBuffer.hpp>
+
+#include "FloatDecoding.hpp"
+
+namespace tovra {
+
+namespace {
+
+std::size_t channelsOf(GLenum format) {
+    switch (format) {
+    case GL_RED:
+        return 1;
+    case GL_RG:
+        return 2;
+    case GL_RGB:
+        return 3;
+    case GL_RGBA:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+FloatTextureBuffer::FloatTextureBuffer(std::uint32_t width, std::uint32_t height, GLenum format,
+                                       std::vector<float> values)
+    : imageWidth(width)
+    , imageHeight(height)
+    , pixelFormat(format)
+    , values(std::move(values)) {
+    const std::size_t channels = channelsOf(format);
+    if (channels == 0)
+        throw std::invalid_argument("FloatTextureBuffer format " + std::to_string(format) +
+                                    " is not GL_RED, GL_RG, GL_RGB or GL_RGBA");
+    const std::size_t expected = std::size_t{width} * height * channels;
+    if (this->values.size() != expected)
+        throw std::invalid_argument("FloatTextureBuffer of " + std::to_string(width) + " x " +
+                                    std::to_string(height) + " pixels needs " +
+                                    std::to_string(expected) + " values, not " +
+                                    std::to_string(this->values.size()));
+}
+
+std::size_t FloatTextureBuffer::channels() const {
+    return channelsOf(pixelFormat);
+}
+
+void FloatTextureBuffer::load(const std::filesystem::path& path, bool flip) {
+    detail::DecodedFloats decoded = detail::decodeFloats(path, flip);
+    imageWidth = decoded.width;
+    imageHeight = decoded.height;
+    pixelFormat = decoded.format;
+    values = std::move(decoded.values);
+}
+
+} // namespace tovra
