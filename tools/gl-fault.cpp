@@ -56,13 +56,13 @@ Fault parse(const char* text) {
     Fault fault;
     if (text == nullptr || *text == '\0')
         return fault;
-    const std::string spec(text);
-    const auto at = spec.find('@');
+    const std::string request(text);
+    const auto at = request.find('@');
     if (at == std::string::npos)
         return fault;
-    fault.function = spec.substr(0, at);
-    fault.at = std::strtoul(spec.c_str() + at + 1, nullptr, 10);
-    fault.forGood = spec.back() == '+';
+    fault.function = request.substr(0, at);
+    fault.at = std::strtoul(request.c_str() + at + 1, nullptr, 10);
+    fault.forGood = request.back() == '+';
     return fault;
 }
 
@@ -392,12 +392,13 @@ extern "C" GLenum glGetError() {
 
 // --- control, for a program that runs its own cases --------------------------------------
 
-/// Counts from zero again and fails as `spec` says (null: nothing fails).
-extern "C" void tovra_gl_fault_arm(const char* spec) {
+/// Counts from zero again and fails as `request` says, e.g. "glBufferData@3" or
+/// "glGenBuffers@1+" (null: nothing fails).
+extern "C" void tovra_gl_fault_arm(const char* request) {
     Ledger& state = ledger();
     state.calls.clear();
     state.fired = 0;
-    state.fault = parse(spec);
+    state.fault = parse(request);
     state.armed = true;
 }
 
