@@ -39,8 +39,12 @@ Mesh makeMesh(const std::vector<GLint>& sizes, GLsizeiptr capacity,
     glBindVertexArray(mesh.vertexArray);
     glGenBuffers(1, &mesh.buffer);
     glBindBuffer(GL_ARRAY_BUFFER, mesh.buffer);
-    glBufferData(GL_ARRAY_BUFFER, capacity * static_cast<GLsizeiptr>(sizeof(float)), nullptr,
-                 GL_STATIC_DRAW);
+    const GLsizeiptr bytes = capacity * static_cast<GLsizeiptr>(sizeof(float));
+    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STATIC_DRAW);
+    GLint64 made = -1;
+    glGetBufferParameteri64v(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &made);
+    if (made != bytes)
+        throw std::runtime_error("Cannot allocate a vertex buffer.");
     GLint stride = 0;
     for (const GLint size : sizes)
         stride += size;
@@ -82,11 +86,10 @@ void deleteMesh(const Mesh& mesh) {
 }
 
 /// A fresh texture name bound to GL_TEXTURE_2D with level 0 from `pixels`, its mipmap chain,
-/// both filters GL_NEAREST and S and T wrapped with `wrap`; `created` is the name made before,
-/// which the new one replaces.
+/// both filters GL_NEAREST and S and T clamped to the border; `created` is the name made
+/// before, deleted once the new image is known to exist.
 GLuint storeTexture(GLuint created, GLsizei width, GLsizei height, const unsigned char* pixels,
                     GLenum format) {
-    glDeleteTextures(1, &created);
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -96,6 +99,13 @@ GLuint storeTexture(GLuint created, GLsizei width, GLsizei height, const unsigne
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format,
                  GL_UNSIGNED_BYTE, pixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    GLint madeWidth = 0;
+    GLint madeHeight = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &madeWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &madeHeight);
+    if (madeWidth != width || madeHeight != height)
+        throw std::runtime_error("Cannot make a texture image.");
+    glDeleteTextures(1, &created);
     glGenerateMipmap(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);

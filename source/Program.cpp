@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <glm/gtc/type_ptr.hpp>
 #include <list>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -137,8 +139,8 @@ void Program::link() {
 
     GLint active = 0;
     glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &active);
-    // The locations asked of GL by name, so that no name is asked twice in one link.
-    std::unordered_map<std::string, GLint> known;
+    recent = {};
+    bool someCut = false;
     for (GLint index = 0; index < active; ++index) {
         std::array<GLchar, 64> name{};
         GLsizei length = 0;
@@ -149,45 +151,72 @@ void Program::link() {
         // A uniform without a location (a uniform-block member, a cut name) cannot be set by
         // name: it is left out, so that setting it throws as for any unknown name.
         const GLint where = glGetUniformLocation(id, name.data());
-        known.emplace(name.data(), where);
+        const std::string_view full(name.data(), static_cast<std::size_t>(length));
+        // A name that fills the buffer may go on: its full form is asked for below.
+        if (static_cast<std::size_t>(length) + 1 >= name.size()) {
+            someCut = true;
+        } else {
+            if (where != -1)
+                uniforms[std::string(full)] = static_cast<GLuint>(where);
+            enterArray(full, size);
+        }
         if (where == -1)
             continue;
-        const std::string_view full(name.data());
         uniforms[std::string(full.substr(0, full.find('[')))] = static_cast<GLuint>(where);
     }
-    enterFullNames(known);
+    if (someCut)
+        enterLongNames(active);
 }
 
-void Program::enterFullNames(const std::unordered_map<std::string, GLint>& known) {
-    recent = {};
-    GLint active = 0;
+void Program::enterArray(std::string_view full, GLint size) {
+    // GL reports an array by its first element, "name[0]", with its element count.
+    constexpr std::string_view firstElement = "[0]";
+    if (size > 1 && full.ends_with(firstElement))
+        arrays[std::string(full.substr(0, full.size() - firstElement.size()))] = size;
+}
+
+void Program::enterLongNames(GLint active) {
     GLint longest = 0;
-    glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &active);
     glGetProgramiv(id, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
     std::string name(static_cast<std::size_t>(std::max(longest, 1)), '\0');
-    const auto enter = [this, &known](const std::string& key) {
-        const auto asked = known.find(key);
-        const GLint where =
-            asked != known.end() ? asked->second : glGetUniformLocation(id, key.c_str());
-        if (where != -1)
-            uniforms[key] = static_cast<GLuint>(where);
-    };
     for (GLint index = 0; index < active; ++index) {
         GLsizei length = 0;
         GLint size = 0;
         GLenum type = 0;
         glGetActiveUniform(id, static_cast<GLuint>(index), static_cast<GLsizei>(name.size()),
                            &length, &size, &type, name.data());
+        if (static_cast<std::size_t>(length) < 63)
+            continue; // entered whole by link
         const std::string full = name.substr(0, static_cast<std::size_t>(length));
-        enter(full);
-        // GL reports an array by its first element, "name[0]", with its element count.
-        constexpr std::string_view firstElement = "[0]";
-        if (size <= 1 || !full.ends_with(firstElement))
-            continue;
-        const std::string base = full.substr(0, full.size() - firstElement.size());
-        for (GLint element = 1; element < size; ++element)
-            enter(base + '[' + std::to_string(element) + ']');
+        if (const GLint where = glGetUniformLocation(id, full.c_str()); where != -1)
+            uniforms[full] = static_cast<GLuint>(where);
+        enterArray(full, size);
     }
+}
+
+/// The index of an element name "base[i]" (digits as std::to_string writes them), with the
+/// length of its base; nothing for another name.
+std::optional<std::pair<std::size_t, GLint>> Program::elementOf(const std::string& name) {
+    const std::size_t open = name.rfind('[');
+    if (open == std::string::npos || name.back() != ']' || open + 2 >= name.size())
+        return std::nullopt;
+    const char* const first = name.data() + open + 1;
+    const char* const last = name.data() + name.size() - 1;
+    GLint index = 0;
+    const auto [end, failure] = std::from_chars(first, last, index);
+    if (failure != std::errc{} || end != last || (*first == '0' && last - first > 1))
+        return std::nullopt;
+    return std::pair{open, index};
+}
+
+bool Program::hasUniform(const std::string& name) const {
+    if (uniforms.contains(name))
+        return true;
+    const auto element = elementOf(name);
+    if (!element)
+        return false;
+    const auto array = arrays.find(name.substr(0, element->first));
+    return array != arrays.end() && element->second < array->second;
 }
 
 std::vector<std::string> Program::uniformNames() const {
@@ -195,7 +224,11 @@ std::vector<std::string> Program::uniformNames() const {
     names.reserve(uniforms.size());
     for (const auto& entry : uniforms)
         names.push_back(entry.first);
+    for (const auto& [base, size] : arrays)
+        for (GLint element = 1; element < size; ++element)
+            names.push_back(base + '[' + std::to_string(element) + ']');
     std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
 }
 
@@ -240,7 +273,9 @@ bool Program::reload() {
     const GLuint old = id;
     const bool wasReady = ready;
     std::unordered_map<std::string, GLuint> table = std::move(uniforms);
+    std::unordered_map<std::string, GLint> oldArrays = std::move(arrays);
     uniforms.clear();
+    arrays.clear();
     id = fresh;
     for (const Source& source : sources)
         glAttachShader(id, source.id());
@@ -251,6 +286,7 @@ bool Program::reload() {
         id = old;
         ready = wasReady;
         uniforms = std::move(table);
+        arrays = std::move(oldArrays);
         throw;
     }
     detail::relabel(GL_PROGRAM, id, labelText);
@@ -268,17 +304,22 @@ void Program::label(std::string_view text) {
 }
 
 GLint Program::location(const std::string& name) const {
-    return static_cast<GLint>(uniforms.at(name));
+    if (const auto entry = uniforms.find(name); entry != uniforms.end())
+        return static_cast<GLint>(entry->second);
+    // An element past the first of an array is asked of GL when first used, and entered.
+    if (hasUniform(name))
+        if (const GLint where = glGetUniformLocation(id, name.c_str()); where != -1)
+            return static_cast<GLint>(
+                uniforms.emplace(name, static_cast<GLuint>(where)).first->second);
+    return static_cast<GLint>(uniforms.at(name)); // throws the table's own std::out_of_range
 }
 
 GLint Program::remember(const char* name, std::size_t length) const {
     const std::string key(name, length);
+    const GLint where = location(key);
     const auto entry = uniforms.find(key);
-    if (entry == uniforms.end())
-        return location(key); // throws the table's own std::out_of_range
-    recent[slotOf(name)] = {name, entry->first.data(), entry->first.size(),
-                            static_cast<GLint>(entry->second)};
-    return static_cast<GLint>(entry->second);
+    recent[slotOf(name)] = {name, entry->first.data(), entry->first.size(), where};
+    return where;
 }
 
 void Program::setUniform(const std::string& name, int value) const {

@@ -12,9 +12,11 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <tovra/Source.hpp>
@@ -29,8 +31,9 @@ namespace tovra {
 /// `setUniform` looks names up there. Every active uniform is entered twice: under its bare
 /// name (cut before its first "[", so that an array is found under its bare name), and under
 /// its full name as GL reports it (`lights[0].position`, `uSamp[0]`), so that a member of a
-/// struct in an array is set by name. An array of n > 1 elements is also entered as
-/// `name[i]` for each element, each with its own location.
+/// struct in an array is set by name. Each element `name[i]` of an array of n > 1 elements
+/// is found too: link records the array's element count, and an element past the first is
+/// asked of GL (`glGetUniformLocation`) the first time it is set, then kept in the table.
 ///
 ///     Program program;
 ///     program << vertex;
@@ -93,8 +96,10 @@ public:
     void dettach(const Source& source);
 
     /// Links the attached stages and enters every active uniform in the table, under the
-    /// names the class describes (one `glGetUniformLocation` per name entered; a full name GL
-    /// gives no location for, such as a member of a uniform block, is not entered in full).
+    /// names the class describes, with one `glGetActiveUniform` and one `glGetUniformLocation`
+    /// per active uniform (and a second pass over the uniforms for names longer than 62
+    /// characters); a name GL gives no location for, such as a member of a uniform block, is
+    /// not entered.
     ///
     /// Throws `error::shader_error` "Unknow : \nMissing Vertex Source attached to Program"
     /// (or "... Fragment ...") before any GL call when a stage is missing, and "Unknow : \n"
@@ -169,7 +174,7 @@ public:
     /// Whether the table holds `name`, i.e. whether `setUniform(name, ...)` finds it: true for
     /// the names above of every uniform the last links found active, false for a uniform the
     /// compiler removed and for a misspelt one. No GL call.
-    [[nodiscard]] bool hasUniform(const std::string& name) const { return uniforms.contains(name); }
+    [[nodiscard]] bool hasUniform(const std::string& name) const;
     /// Every name in the table, sorted; builds a new vector each call. No GL call.
     [[nodiscard]] std::vector<std::string> uniformNames() const;
 
@@ -226,9 +231,13 @@ private:
     static void setAt(GLint where, const std::vector<glm::vec2>& values);
     static void setAt(GLint where, const std::vector<glm::vec4>& values);
     static void setAt(GLint where, const std::vector<glm::mat4>& values);
-    /// Enters each active uniform under its full name and, for an array, each element's;
-    /// a name in `known` (looked up already by this link) is not asked of GL again.
-    void enterFullNames(const std::unordered_map<std::string, GLint>& known);
+    /// Records `full` ("name[0]") as an array of `size` elements, when it is one.
+    void enterArray(std::string_view full, GLint size);
+    /// Enters the uniforms whose names filled link's 64-byte buffer under their whole names.
+    void enterLongNames(GLint active);
+    /// The position of the "[" and the index of an element name "base[i]".
+    [[nodiscard]] static std::optional<std::pair<std::size_t, GLint>>
+    elementOf(const std::string& name);
     /// A stage as attached: what `reload` builds again.
     struct Attached {
         std::filesystem::path file;
@@ -238,7 +247,11 @@ private:
 
     bool ready = false;
     std::uint8_t stages = 0;
-    std::unordered_map<std::string, GLuint> uniforms;
+    // Elements past the first of an array are entered when first used, by a const setter.
+    mutable std::unordered_map<std::string, GLuint> uniforms;
+    /// The arrays of more than one element the last link found, by name without "[0]", with
+    /// their element counts.
+    std::unordered_map<std::string, GLint> arrays;
 
     /// A literal's address, the characters of its entry's key (table nodes stay put, and so
     /// do their keys' characters), their count and the location.
