@@ -96,17 +96,25 @@ void DynamicBuffer<T, target>::set(const std::vector<T>& data) {
 template <typename T, GLenum target>
 void DynamicBuffer<T, target>::allocate(GLuint fresh, const std::vector<T>& data,
                                         GLenum usage) const {
+    constexpr auto largest = static_cast<std::size_t>(std::numeric_limits<GLsizeiptr>::max());
+    const bool fits = capacity <= largest / sizeof(T);
     const auto bytes = static_cast<GLint64>(capacity * sizeof(T));
-    glBufferData(target, static_cast<GLsizeiptr>(bytes), data.empty() ? nullptr : data.data(),
-                 usage);
-    // GL_BUFFER_SIZE tells whether the store exists without taking the caller's GL errors.
-    GLint64 made = -1;
-    glGetBufferParameteri64v(target, GL_BUFFER_SIZE, &made);
-    if (made == bytes)
-        return;
+    if (fits) {
+        glBufferData(target, static_cast<GLsizeiptr>(bytes), data.empty() ? nullptr : data.data(),
+                     usage);
+        // GL_BUFFER_SIZE tells whether the store exists without taking the caller's GL errors.
+        GLint64 made = -1;
+        glGetBufferParameteri64v(target, GL_BUFFER_SIZE, &made);
+        if (made == bytes)
+            return;
+    }
     const GLuint kept = identifier();
     glBindBuffer(target, kept);
     glDeleteBuffers(1, &fresh);
+    if (!fits)
+        throw std::length_error("Cannot make a store of " + std::to_string(capacity) +
+                                " elements for buffer " + std::to_string(kept) +
+                                ": its size in bytes does not fit in a GLsizeiptr.");
     throw std::runtime_error("Cannot allocate " + std::to_string(bytes) + " bytes for buffer " +
                              std::to_string(kept) + "; it keeps its " + std::to_string(count) +
                              " elements.");

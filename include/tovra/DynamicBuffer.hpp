@@ -119,7 +119,8 @@ protected:
     /// For `generate`: gives `fresh`, bound at `target`, a store of `max_size()` elements
     /// (from `data` when it is not empty) and checks its GL_BUFFER_SIZE. When GL did not make
     /// it, deletes `fresh`, binds the buffer's current name back and throws the "Cannot
-    /// allocate" error of `set`.
+    /// allocate" error of `set`; std::length_error, with no store asked for, when `max_size()`
+    /// elements do not fit in a GLsizeiptr.
     void allocate(GLuint fresh, const std::vector<T>& data, GLenum usage) const;
     /// For a constructor that stored its data: every element of the store is in use.
     void useWholeStore() { count = capacity; }

@@ -31,7 +31,9 @@ public:
     /// An uninitialised store of `capacity` indices, none in use. Throws
     /// std::runtime_error, leaving no GL object behind, when GL gives no name ("ElementBuffer got
     /// no GL name from glGenBuffers: no current OpenGL context on this thread?") or no store of
-    /// that size ("Cannot allocate <bytes> bytes for buffer 0; it keeps its 0 elements.").
+    /// that size ("Cannot allocate <bytes> bytes for buffer 0; it keeps its 0 elements."), and
+    /// std::length_error, also leaving nothing behind, when `capacity` indices take more bytes than
+    /// a GLsizeiptr counts.
     ElementBuffer(const VertexArray& vertexArray, std::size_t capacity, EditMode mode);
     /// A store holding exactly `data`, all in use; throws as the other constructor.
     ElementBuffer(const VertexArray& vertexArray, const std::vector<unsigned>& data, EditMode mode);

@@ -55,7 +55,9 @@ public:
     /// An uninitialised store of `capacity` floats (not vertices), none in use. Throws
     /// std::runtime_error, leaving no GL object behind, when GL gives no name ("VerticeBuffer got
     /// no GL name from glGenBuffers: no current OpenGL context on this thread?") or no store of
-    /// that size ("Cannot allocate <bytes> bytes for buffer 0; it keeps its 0 elements.").
+    /// that size ("Cannot allocate <bytes> bytes for buffer 0; it keeps its 0 elements."), and
+    /// std::length_error, also leaving nothing behind, when `capacity` floats take more bytes than
+    /// a GLsizeiptr counts.
     VerticeBuffer(const VertexArray& vertexArray, const std::list<layout::Value>& attributes,
                   std::size_t capacity, EditMode mode);
     /// A store holding exactly `data`, all in use; throws as the other constructor.

@@ -286,6 +286,29 @@ TYPED_TEST(BufferGrowthTest, AStoreBeyondGLsizeiptrIsRefusedBeforeAnyGLCall) {
     this->expectHolds(*buffer, vertexArray, {1, 2, 3}, 3);
 }
 
+// A capacity whose bytes wrap around: GL would make a store of the wrapped size, and the
+// mapped writes that the count allows would run past it.
+TYPED_TEST(BufferGrowthTest, AConstructorBeyondGLsizeiptrIsRefusedAndLeavesNoName) {
+    const VertexArray vertexArray(false);
+    const auto liveBuffers = [] {
+        int live = 0;
+        for (GLuint name = 1; name < 256; ++name)
+            live += glIsBuffer(name) == GL_TRUE ? 1 : 0;
+        return live;
+    };
+    const int before = liveBuffers();
+    using Element = typename TestFixture::Element;
+    for (const std::size_t capacity : {(std::size_t{1} << 62) + 1, std::size_t{1} << 62,
+                                       std::numeric_limits<std::size_t>::max() / sizeof(Element)}) {
+        SCOPED_TRACE(capacity);
+        const std::string message = tovra::test::messageOf<std::length_error>(
+            [&] { (void)TypeParam::make(vertexArray, capacity); });
+        EXPECT_NE(message.find(std::to_string(capacity)), std::string::npos) << message;
+        EXPECT_EQ(liveBuffers(), before);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
 TYPED_TEST(BufferGrowthTest, ReserveAndShrinkOfAStoreMappedElsewhereThrowAndKeepIt) {
     const VertexArray vertexArray(false);
     const auto buffer = this->full(vertexArray, {1, 2, 3});
