@@ -8,6 +8,7 @@
 #include <tovra/UniformBuffer.hpp>
 
 #include "GLName.hpp"
+#include "Label.hpp"
 
 namespace tovra {
 
@@ -16,7 +17,8 @@ UniformBuffer::UniformBuffer(GLuint binding, std::size_t bytes, EditMode mode)
     , bytes(bytes) {
     GLint points = 0;
     glGetIntegerv(GL_MAX_UNIFORM_BUFFER_BINDINGS, &points);
-    if (binding >= static_cast<GLuint>(points))
+    // Without a current context the query answers nothing; glGenBuffers then says so.
+    if (points > 0 && binding >= static_cast<GLuint>(points))
         throw std::out_of_range("Cannot attach a uniform buffer to binding point " +
                                 std::to_string(binding) + ": GL offers " + std::to_string(points) +
                                 " (GL_MAX_UNIFORM_BUFFER_BINDINGS).");
@@ -51,12 +53,23 @@ UniformBuffer::~UniformBuffer() {
 UniformBuffer::UniformBuffer(UniformBuffer&& other) noexcept
     : id(std::exchange(other.id, 0))
     , point(other.point)
-    , bytes(std::exchange(other.bytes, 0)) {}
+    , bytes(std::exchange(other.bytes, 0))
+    , labelText(std::move(other.labelText)) {
+    other.labelText.clear();
+}
 
 UniformBuffer& UniformBuffer::operator=(UniformBuffer&& other) noexcept {
-    std::swap(id, other.id);
-    std::swap(point, other.point);
-    std::swap(bytes, other.bytes);
+    if (this == &other)
+        return *this;
+    if (id != 0) {
+        UniformBuffer::unbind();
+        glDeleteBuffers(1, &id);
+    }
+    id = std::exchange(other.id, 0);
+    point = other.point;
+    bytes = std::exchange(other.bytes, 0);
+    labelText = std::move(other.labelText);
+    other.labelText.clear();
     return *this;
 }
 
@@ -70,6 +83,11 @@ void UniformBuffer::unbind() const {
     glGetIntegerv(GL_UNIFORM_BUFFER_BINDING, &current);
     if (id != 0 && static_cast<GLuint>(current) == id)
         glBindBuffer(GL_UNIFORM_BUFFER, 0);
+}
+
+void UniformBuffer::label(std::string_view text) {
+    labelText = text;
+    detail::applyLabel(GL_BUFFER, id, labelText);
 }
 
 void UniformBuffer::attach() const {

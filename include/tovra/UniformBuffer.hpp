@@ -3,6 +3,8 @@
 #include <GL/glew.h>
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 #include <tovra/Buffer.hpp>
@@ -40,7 +42,9 @@ public:
     UniformBuffer(const UniformBuffer&) = delete;
     UniformBuffer& operator=(const UniformBuffer&) = delete;
     UniformBuffer(UniformBuffer&& other) noexcept;
-    /// Swaps the two buffers' names, binding points and sizes.
+    /// Deletes this buffer's name (unbinding it first where it is bound at
+    /// GL_UNIFORM_BUFFER) and takes the other's name, binding point and size; the other then
+    /// holds name 0.
     UniformBuffer& operator=(UniformBuffer&& other) noexcept;
 
     /// glBindBuffer(GL_UNIFORM_BUFFER, identifier()); nothing for a moved-from buffer.
@@ -53,6 +57,13 @@ public:
     [[nodiscard]] GLuint binding() const { return point; }
     /// The store's size in bytes.
     [[nodiscard]] std::size_t size() const { return bytes; }
+
+    /// Names the buffer for debuggers, traces and debug messages (glObjectLabel, cut to
+    /// GL_MAX_LABEL_LENGTH - 1 characters); an empty text removes the label. A buffer never
+    /// labelled makes no label call.
+    void label(std::string_view text);
+    /// The label given, in full; empty when none.
+    [[nodiscard]] const std::string& label() const { return labelText; }
 
     /// Attaches the whole store to the binding point again (glBindBufferBase), after other
     /// code attached something else there.
@@ -71,6 +82,7 @@ private:
     GLuint id = 0;
     GLuint point = 0;
     std::size_t bytes = 0;
+    std::string labelText;
 };
 
 } // namespace tovra

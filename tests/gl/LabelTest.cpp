@@ -8,6 +8,7 @@
 #include <tovra/Program.hpp>
 #include <tovra/Source.hpp>
 #include <tovra/Texture.hpp>
+#include <tovra/UniformBuffer.hpp>
 #include <tovra/VertexArray.hpp>
 #include <tovra/VerticeBuffer.hpp>
 
@@ -113,6 +114,21 @@ TEST_F(LabelTest, TextureLabelFollowsStoreAndMove) {
     EXPECT_EQ(assigned.label(), "albedo");
     EXPECT_EQ(labelOf(GL_TEXTURE, assigned.identifier()), "albedo");
     Texture::Unbind(GL_TEXTURE_2D);
+}
+
+TEST_F(LabelTest, UniformBufferLabelFollowsMoves) {
+    tovra::UniformBuffer camera(0, 128, tovra::EditMode::DYNAMIC);
+    camera.label("camera");
+    EXPECT_EQ(labelOf(GL_BUFFER, camera.identifier()), "camera");
+    tovra::UniformBuffer moved(std::move(camera));
+    EXPECT_EQ(moved.label(), "camera");
+    EXPECT_EQ(camera.label(), ""); // NOLINT(bugprone-use-after-move)
+    tovra::UniformBuffer assigned(1, 16, tovra::EditMode::STATIC);
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned.label(), "camera");
+    EXPECT_EQ(labelOf(GL_BUFFER, assigned.identifier()), "camera");
+    assigned.label("");
+    EXPECT_EQ(labelOf(GL_BUFFER, assigned.identifier()), "");
 }
 
 TEST_F(LabelTest, FrameBufferNamesItsRenderbufferAndColourTexture) {

@@ -19,6 +19,7 @@
 #include <tovra/Program.hpp>
 #include <tovra/Texture.hpp>
 #include <tovra/TextureBuffer.hpp>
+#include <tovra/UniformBuffer.hpp>
 #include <tovra/VertexArray.hpp>
 #include <tovra/VerticeBuffer.hpp>
 #include <tovra/layout.hpp>
@@ -98,6 +99,9 @@ const Construction constructions[] = {
      noName("Texture", "glGenTextures")},
     {"Program", [](const VertexArray&) { const tovra::Program program; },
      noName("Program", "glCreateProgram")},
+    {"UniformBuffer",
+     [](const VertexArray&) { const tovra::UniformBuffer block(0, 64, EditMode::STATIC); },
+     noName("UniformBuffer", "glGenBuffers")},
 };
 
 class NoContext : public BuffersTest, public ::testing::WithParamInterface<Construction> {};

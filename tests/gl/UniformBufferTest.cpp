@@ -170,11 +170,12 @@ TEST_F(UniformBufferTest, MovesHandTheNameOverAndDeleteItOnce) {
         const GLuint thirdName = third.identifier();
         third = std::move(second);
         EXPECT_EQ(third.identifier(), name);
-        EXPECT_EQ(second.identifier(), thirdName); // NOLINT(bugprone-use-after-move)
+        EXPECT_EQ(second.identifier(), 0u); // NOLINT(bugprone-use-after-move)
+        EXPECT_EQ(second.size(), 0u);       // NOLINT(bugprone-use-after-move)
+        EXPECT_EQ(glIsBuffer(thirdName), GL_FALSE);
         EXPECT_EQ(third.binding(), 2u);
     }
     EXPECT_EQ(glIsBuffer(name), GL_FALSE);
-    EXPECT_EQ(glIsBuffer(second.identifier()), GL_TRUE);
 }
 
 TEST_F(UniformBufferTest, TwoProgramsShareOneCameraBlock) {
