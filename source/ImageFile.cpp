@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -116,8 +117,11 @@ public:
         std::random_device entropy;
         int descriptor = -1;
         for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+            // At most 200 bytes of the destination's name, so that the temporary name stays
+            // within a file system's 255 when the destination's is longer.
             std::ostringstream name;
-            name << '.' << destination.filename().string() << ".tovra-" << std::hex << entropy();
+            name << '.' << destination.filename().string().substr(0, 200) << ".tovra-" << std::hex
+                 << entropy();
             temporary = directory / name.str();
             descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (descriptor < 0 && errno != EEXIST)
@@ -128,6 +132,10 @@ public:
             return;
         }
         created = true;
+        // A file being replaced keeps its permissions (a private picture stays private).
+        struct stat replaced {};
+        if (::lstat(destination.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
+            ::fchmod(descriptor, replaced.st_mode & 07777);
         stream = ::fdopen(descriptor, "wb");
         if (stream == nullptr) {
             failure = errno;
@@ -225,7 +233,8 @@ void writeImageFile(const TextureBuffer& image, const std::filesystem::path& pat
         fail(size() + " pixels are more than the " + nameOf(*kind) + " encoder takes");
 
     std::error_code status;
-    if (std::filesystem::is_directory(path, status))
+    // A symbolic link at the path is replaced, whatever it points to.
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path, status)))
         fail("it is a directory");
 
     Beside file(path);

@@ -82,8 +82,9 @@ public:
     /// loses its alpha), JPEG 3 (no alpha); PNG and TGA keep what the buffer holds.
     ///
     /// The file is written beside the path under a temporary name, then renamed onto it: a
-    /// failed save leaves no file behind and whatever was at the path unchanged; a symbolic
-    /// link at the path is replaced, not followed. Throws std::runtime_error "Cannot save
+    /// failed save leaves no file behind and whatever was at the path unchanged; a file it
+    /// replaces keeps its permission bits; a symbolic link at the path is replaced, not
+    /// followed. Throws std::runtime_error "Cannot save
     /// file \"path\": <why>." (path as the caller wrote it) for an unknown or missing
     /// extension, an empty buffer, a format of another kind, a byte count other than width ×
     /// height × channels, a size the encoder cannot take (over 2^31 bytes, or a side over

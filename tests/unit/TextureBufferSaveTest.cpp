@@ -246,6 +246,46 @@ TEST(TextureBufferSave, ReplacesAnExistingFile) {
     EXPECT_EQ(listing(dir.path()), std::set<std::string>{"old.png"});
 }
 
+TEST(TextureBufferSave, AReplacedFileKeepsItsPermissions) {
+    const TempDir dir;
+    for (const auto permissions :
+         {std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+          std::filesystem::perms::owner_all | std::filesystem::perms::group_read}) {
+        tovra::test::writeFile(dir / "private.png", "not a picture");
+        std::filesystem::permissions(dir / "private.png", permissions);
+        patterned(4).save(dir / "private.png", false);
+        EXPECT_EQ(std::filesystem::status(dir / "private.png").permissions(), permissions);
+        EXPECT_EQ(slurp(dir / "private.png").substr(1, 3), "PNG");
+    }
+}
+
+// A link is replaced by the file, whatever it points to; what it points to is left alone.
+TEST(TextureBufferSave, ASymbolicLinkIsReplacedNotFollowed) {
+    const TempDir dir;
+    std::filesystem::create_directory(dir / "folder");
+    tovra::test::writeFile(dir / "target.png", "the old contents");
+    std::filesystem::create_directory_symlink(dir / "folder", dir / "to-folder.png");
+    std::filesystem::create_symlink(dir / "target.png", dir / "to-file.png");
+    for (const char* link : {"to-folder.png", "to-file.png"}) {
+        SCOPED_TRACE(link);
+        patterned(3).save(dir / link, false);
+        EXPECT_FALSE(std::filesystem::is_symlink(dir / link));
+        TextureBuffer loaded;
+        loaded.load(dir / link, false);
+        EXPECT_EQ(bytesOf(loaded), bytesOf(patterned(3)));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
+    EXPECT_EQ(slurp(dir / "target.png"), "the old contents");
+}
+
+// The temporary file beside it must fit the file system's name limit too.
+TEST(TextureBufferSave, NamesUpToTheFileSystemsLimitAreWritten) {
+    const TempDir dir;
+    const std::string name = std::string(251, 'n') + ".png"; // 255 bytes
+    patterned(1).save(dir / name, false);
+    EXPECT_EQ(listing(dir.path()), std::set<std::string>{name});
+}
+
 /// A save that must fail: the buffer, where it goes (inside a fresh directory that holds a
 /// file "existing.png", a directory "folder" and a file "plain"), and the reason after the
 /// path in the message.
