@@ -362,23 +362,13 @@ void Texture::store(GLsizei width, GLsizei height, const std::uint8_t* data, GLe
     applySampling(defaultWraping, defaultFilter, 3);
 }
 
-void Texture::store(const TextureBuffer& buffer) {
-    const std::uint64_t pixelBytes = bytesPerPixel(buffer.format());
-    // Below 2^31 each, so the product of the three cannot overflow 64 bits.
-    const bool sizeFits = buffer.width() <= INT_MAX && buffer.height() <= INT_MAX;
-    if (buffer.empty() || pixelBytes == 0 || !sizeFits ||
-        std::uint64_t{buffer.width()} * buffer.height() * pixelBytes > buffer.size())
-        throw std::runtime_error("Cannot store texture.");
-    store(static_cast<GLsizei>(buffer.width()), static_cast<GLsizei>(buffer.height()),
-          buffer.data_ptr(), buffer.format());
-}
-
 namespace {
 
 /// Whether a buffer holds a consistent image GL can take: not empty, sides GL can take, and at
 /// least the bytes its size and format call for.
 bool storable(const TextureBuffer& buffer) {
     const std::uint64_t pixelBytes = bytesPerPixel(buffer.format());
+    // Below 2^31 each, so the product of the three cannot overflow 64 bits.
     const bool sizeFits = buffer.width() <= INT_MAX && buffer.height() <= INT_MAX;
     return !buffer.empty() && pixelBytes != 0 && sizeFits &&
            std::uint64_t{buffer.width()} * buffer.height() * pixelBytes <= buffer.size();
@@ -408,6 +398,13 @@ GLsizei cubeSide(const std::array<Face, 6>& faces) {
 }
 
 } // namespace
+
+void Texture::store(const TextureBuffer& buffer) {
+    if (!storable(buffer))
+        throw std::runtime_error("Cannot store texture.");
+    store(static_cast<GLsizei>(buffer.width()), static_cast<GLsizei>(buffer.height()),
+          buffer.data_ptr(), buffer.format());
+}
 
 void Texture::store(GLsizei width, GLsizei height, const void* data, GLenum internalFormat,
                     GLenum format, GLenum type) {

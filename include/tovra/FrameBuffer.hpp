@@ -143,7 +143,7 @@ public:
     ///
     /// Throws std::invalid_argument, with no GL call made, for a mask or filter GL would
     /// refuse (GL_LINEAR with depth or stencil, an unknown bit), a multisampled source and a
-    /// target of another size or another sample count, depth or stencil between different
+    /// target that is multisampled too or of another size, depth or stencil between different
     /// depth formats; std::logic_error when either frame buffer was moved from.
     void blitTo(FrameBuffer& target, GLbitfield mask = GL_COLOR_BUFFER_BIT,
                 GLenum filter = GL_NEAREST) const;
@@ -194,8 +194,9 @@ public:
     /// std::out_of_range for an attachment the target does not have.
     [[nodiscard]] const Texture& texture(GLsizei attachment) const;
 
-    /// The colour attachment's pixels: width × height GL_RGBA bytes (alpha 255, the
-    /// attachment being GL_RGB), bottom row first as GL keeps them, rows tightly packed; so
+    /// The colour attachment's pixels: width × height GL_RGBA bytes (alpha 255 for the
+    /// GL_RGB attachment of the two-size constructor; a float colour clamped to [0, 1] and
+    /// scaled), bottom row first as GL keeps them, rows tightly packed; so
     /// `save(path, true)` writes the picture upright. One `glReadPixels`, which waits for the
     /// drawing queued before it. Whatever it binds (GL_READ_FRAMEBUFFER, the texture on the
     /// active unit for the size query, the read buffer, GL_PIXEL_PACK_BUFFER) and the pack
