@@ -122,6 +122,9 @@ void Program::link() {
         throw error::shader_error("Missing Fragment Source attached to Program", nullptr);
     }
 
+    // What the last link learnt of arrays belongs to the program it linked.
+    arrays.clear();
+    elements.clear();
     glLinkProgram(id);
     GLint status = GL_FALSE;
     glGetProgramiv(id, GL_LINK_STATUS, &status);
@@ -204,13 +207,14 @@ std::optional<std::pair<std::size_t, GLint>> Program::elementOf(const std::strin
     const char* const last = name.data() + name.size() - 1;
     GLint index = 0;
     const auto [end, failure] = std::from_chars(first, last, index);
-    if (failure != std::errc{} || end != last || (*first == '0' && last - first > 1))
+    const bool digits = *first >= '0' && *first <= '9' && (*first != '0' || last - first == 1);
+    if (!digits || failure != std::errc{} || end != last)
         return std::nullopt;
     return std::pair{open, index};
 }
 
 bool Program::hasUniform(const std::string& name) const {
-    if (uniforms.contains(name))
+    if (uniforms.contains(name) || elements.contains(name))
         return true;
     const auto element = elementOf(name);
     if (!element)
@@ -245,6 +249,8 @@ void Program::kill() {
     ready = false;
     stages = 0;
     attached.clear();
+    arrays.clear();
+    elements.clear();
     id = fresh;
     detail::relabel(GL_PROGRAM, id, labelText);
 }
@@ -274,8 +280,8 @@ bool Program::reload() {
     const bool wasReady = ready;
     std::unordered_map<std::string, GLuint> table = std::move(uniforms);
     std::unordered_map<std::string, GLint> oldArrays = std::move(arrays);
+    std::unordered_map<std::string, GLuint> oldElements = std::move(elements);
     uniforms.clear();
-    arrays.clear();
     id = fresh;
     for (const Source& source : sources)
         glAttachShader(id, source.id());
@@ -287,6 +293,7 @@ bool Program::reload() {
         ready = wasReady;
         uniforms = std::move(table);
         arrays = std::move(oldArrays);
+        elements = std::move(oldElements);
         throw;
     }
     detail::relabel(GL_PROGRAM, id, labelText);
@@ -303,23 +310,28 @@ void Program::label(std::string_view text) {
     detail::applyLabel(GL_PROGRAM, id, labelText);
 }
 
-GLint Program::location(const std::string& name) const {
-    if (const auto entry = uniforms.find(name); entry != uniforms.end())
-        return static_cast<GLint>(entry->second);
-    // An element past the first of an array is asked of GL when first used, and entered.
+const std::pair<const std::string, GLuint>& Program::entry(const std::string& name) const {
+    if (const auto found = uniforms.find(name); found != uniforms.end())
+        return *found;
+    if (const auto found = elements.find(name); found != elements.end())
+        return *found;
+    // An element past the first of an array is asked of GL when first used, and kept.
     if (hasUniform(name))
         if (const GLint where = glGetUniformLocation(id, name.c_str()); where != -1)
-            return static_cast<GLint>(
-                uniforms.emplace(name, static_cast<GLuint>(where)).first->second);
-    return static_cast<GLint>(uniforms.at(name)); // throws the table's own std::out_of_range
+            return *elements.emplace(name, static_cast<GLuint>(where)).first;
+    // Absent: the table's own std::out_of_range, as for any unknown name.
+    static_cast<void>(uniforms.at(name));
+    __builtin_unreachable();
+}
+
+GLint Program::location(const std::string& name) const {
+    return static_cast<GLint>(entry(name).second);
 }
 
 GLint Program::remember(const char* name, std::size_t length) const {
-    const std::string key(name, length);
-    const GLint where = location(key);
-    const auto entry = uniforms.find(key);
-    recent[slotOf(name)] = {name, entry->first.data(), entry->first.size(), where};
-    return where;
+    const auto& [key, where] = entry(std::string(name, length));
+    recent[slotOf(name)] = {name, key.data(), key.size(), static_cast<GLint>(where)};
+    return static_cast<GLint>(where);
 }
 
 void Program::setUniform(const std::string& name, int value) const {

@@ -192,7 +192,10 @@ protected:
     GLuint id = 0;
 
 private:
-    /// The location entered for `name`; throws `std::out_of_range` when there is none.
+    /// The entry for `name`, an array element looked up and entered on first use; throws
+    /// `std::out_of_range` when there is none.
+    [[nodiscard]] const std::pair<const std::string, GLuint>& entry(const std::string& name) const;
+    /// The location entered for `name`, as `entry`.
     [[nodiscard]] GLint location(const std::string& name) const;
 
     /// A literal's location as remembered in `recent`, or else looked up and remembered.
@@ -247,11 +250,13 @@ private:
 
     bool ready = false;
     std::uint8_t stages = 0;
-    // Elements past the first of an array are entered when first used, by a const setter.
-    mutable std::unordered_map<std::string, GLuint> uniforms;
+    std::unordered_map<std::string, GLuint> uniforms;
     /// The arrays of more than one element the last link found, by name without "[0]", with
     /// their element counts.
     std::unordered_map<std::string, GLint> arrays;
+    /// The elements past the first of those arrays that have been set, with their locations:
+    /// entered when first used, by a const setter; emptied by every link.
+    mutable std::unordered_map<std::string, GLuint> elements;
 
     /// A literal's address, the characters of its entry's key (table nodes stay put, and so
     /// do their keys' characters), their count and the location.

@@ -215,6 +215,70 @@ TEST_F(ProgramNamesTest, EveryEntryHasTheLocationGLGivesItsName) {
     }
 }
 
+// An element set before a relink is looked up again in the program the relink made, where
+// the element may sit elsewhere; so is a literal name.
+TEST_F(ProgramNamesTest, ARelinkFindsArrayElementsAnew) {
+    const Source vertex(dir / "a.vert", Source::VERTEX);
+    const Source first(dir / "scene.frag", Source::FRAGMENT);
+    Probe program;
+    program << vertex;
+    program << first;
+    program.link();
+    program.use();
+    program.setUniform("weights[2]", 1.0f);
+    program.setUniform(std::string("weights[3]"), 1.0f);
+    tovra::test::writeFile(dir / "padded.frag", R"(#version 450
+uniform float pad[7];
+uniform float weights[4];
+out vec4 color;
+void main() {
+    float w = 0.0;
+    for (int i = 0; i < 7; ++i)
+        w += pad[i];
+    color = vec4(w + weights[0] + weights[1] + weights[2] + weights[3]);
+}
+)");
+    const Source padded(dir / "padded.frag", Source::FRAGMENT);
+    program.dettach(first);
+    program << padded;
+    program.link();
+    program.use();
+    program.setUniform("weights[2]", 2.0f);
+    program.setUniform(std::string("weights[3]"), 3.0f);
+    for (const auto& [name, value] :
+         {std::pair{"weights[2]", 2.0f}, std::pair{"weights[3]", 3.0f}}) {
+        SCOPED_TRACE(name);
+        float read = -1.0f;
+        glGetUniformfv(program.name(), glGetUniformLocation(program.name(), name), &read);
+        EXPECT_EQ(read, value);
+    }
+    // Nothing was written where the old program kept those elements.
+    std::vector<float> pads(7, -1.0f);
+    for (int i = 0; i < 7; ++i)
+        glGetUniformfv(
+            program.name(),
+            glGetUniformLocation(program.name(), ("pad[" + std::to_string(i) + "]").c_str()),
+            &pads[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(pads, std::vector<float>(7, 0.0f));
+}
+
+// Element names are those GL itself would take: no sign, no leading zero; and a program that
+// a link left without uniforms asks GL for no element.
+TEST_F(ProgramNamesTest, ElementNamesAreCanonicalAndBelongToTheLinkedProgram) {
+    for (const char* odd : {"weights[-1]", "weights[-0]", "weights[+1]", "weights[01]",
+                            "weights[1 ]", "weights[]", "weights[4]"}) {
+        SCOPED_TRACE(odd);
+        EXPECT_FALSE(scene->hasUniform(odd));
+        EXPECT_THROW(scene->setUniform(odd, 1.0f), std::out_of_range);
+    }
+    Probe program(dir / "a.vert", dir / "scene.frag");
+    ASSERT_TRUE(program.hasUniform("weights[1]"));
+    program.kill();
+    EXPECT_FALSE(program.hasUniform("weights[1]"));
+    EXPECT_THROW(program.setUniform("weights[1]", 1.0f), std::out_of_range);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(ProgramNamesTest, FullNamesLongerThanTheBareLimitAreEnteredWhole) {
     const std::string longName = "uLong" + std::string(80, 'x');
     tovra::test::writeFile(dir / "long.frag",
