@@ -122,13 +122,24 @@ DebugOutput::DebugOutput(Handler handler)
     glDebugMessageCallback(&DebugOutput::Deliver, this);
     glEnable(GL_DEBUG_OUTPUT);
     glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
-    glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, groupId, -1, "tovra::DebugOutput");
+    // A throwing handler may meet an error of the push itself (a full group stack): GL must
+    // then not keep a callback to an owner that was never made.
+    try {
+        glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, groupId, -1, "tovra::DebugOutput");
+    } catch (...) {
+        restore();
+        throw;
+    }
     // GL starts with the low-severity messages silenced; the handler decides what it shows.
     glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE, 0, nullptr, GL_TRUE);
 }
 
 DebugOutput::~DebugOutput() {
     glPopDebugGroup();
+    restore();
+}
+
+void DebugOutput::restore() const {
     glDebugMessageCallback(previousCallback, previousParameter);
     if (!previousSynchronous)
         glDisable(GL_DEBUG_OUTPUT_SYNCHRONOUS);

@@ -75,6 +75,8 @@ public:
     [[nodiscard]] static std::string_view SeverityName(GLenum severity);
 
 private:
+    /// Puts back the callback and the two states saved at construction.
+    void restore() const;
     static void GLAPIENTRY Deliver(GLenum source, GLenum type, GLuint id, GLenum severity,
                                    GLsizei length, const GLchar* text, const void* self);
 

@@ -278,6 +278,26 @@ TEST_F(DebugOutputTest, DestructorRestoresTheCallbackAndStatesBefore) {
     glDisable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
 }
 
+// With the caller's groups filling the stack, the owner's own group overflows it: the throwing
+// handler throws from the constructor, and GL is left as it was, with no callback to it.
+TEST_F(DebugOutputTest, AConstructorThatThrowsLeavesTheStateBefore) {
+    const DebugState before = DebugState::Current();
+    GLint deepest = 0;
+    glGetIntegerv(GL_MAX_DEBUG_GROUP_STACK_DEPTH, &deepest);
+    GLint depth = 0;
+    glGetIntegerv(GL_DEBUG_GROUP_STACK_DEPTH, &depth);
+    const GLint pushed = deepest - depth;
+    for (GLint i = 0; i < pushed; ++i)
+        glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 7, -1, "caller");
+    EXPECT_THROW(DebugOutput output(DebugOutput::ThrowingHandler()), tovra::error::debug_error);
+    EXPECT_EQ(DebugState::Current(), before);
+    for (GLint i = 0; i < pushed; ++i)
+        glPopDebugGroup();
+    glGetIntegerv(GL_DEBUG_GROUP_STACK_DEPTH, &depth);
+    EXPECT_EQ(deepest - depth, pushed);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(DebugOutputTest, WithoutKhrDebugConstructionSaysSo) {
     // Mesa reads its overrides once, when the process makes its first context: the check runs
     // in a fresh process of this suite (whose context then lacks debug output).
