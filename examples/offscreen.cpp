@@ -10,6 +10,7 @@
 #include <GL/glew.h>
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -30,12 +31,15 @@ constexpr const char* usage = "usage: tovra-offscreen [--out FILE]\n"
 
 int main(int argc, char** argv) {
     std::string out = "build/offscreen.png";
+    bool chosen = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--out" && i + 1 < argc) {
             out = argv[++i];
+            chosen = true;
         } else if (argument.substr(0, 6) == "--out=") {
             out = argument.substr(6);
+            chosen = true;
         } else if (argument == "--help" || argument == "-h") {
             std::cout << usage;
             return 0;
@@ -104,6 +108,10 @@ int main(int argc, char** argv) {
         program.setUniform("uSamp", std::vector<int>{0, 1});
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(quad.vertices()));
 
+        // The default place is made where it is missing (run from an installed share/tovra);
+        // a place the caller chose must exist.
+        if (!chosen)
+            std::filesystem::create_directories(std::filesystem::path(out).parent_path());
         // Rows bottom first, GL's order, are saved with the flip; top first, without it.
         target.read().save(out, !topFirst);
         std::cout << "Wrote " << out << " (" << width << " x " << height << ", "

@@ -93,19 +93,24 @@ TEST(Offscreen, WritesWhatTheDemoWindowShows) {
     }
 }
 
-// Run as the README says, from a directory holding assets/ and build/: build/offscreen.png.
+// Run as the README says, from a directory holding assets/ and build/: build/offscreen.png;
+// from one without build/ (an installed share/tovra), the folder is made.
 TEST(Offscreen, WritesBuildOffscreenPngByDefault) {
-    const tovra::test::TempDir dir;
-    std::filesystem::copy(sourceDir / "assets", dir / "assets",
-                          std::filesystem::copy_options::recursive);
-    std::filesystem::create_directory(dir / "build");
-    const OffscreenRun run = runOffscreen({}, dir.path());
-    ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
-    EXPECT_EQ(run.out.rfind("Wrote build/offscreen.png (1200 x 720, ", 0), 0u) << run.out;
-    tovra::TextureBuffer written;
-    written.load(dir / "build" / "offscreen.png", false);
-    EXPECT_EQ(written.width(), 1200u);
-    EXPECT_EQ(written.height(), 720u);
+    for (const bool withBuild : {true, false}) {
+        SCOPED_TRACE(withBuild ? "build/ there" : "no build/");
+        const tovra::test::TempDir dir;
+        std::filesystem::copy(sourceDir / "assets", dir / "assets",
+                              std::filesystem::copy_options::recursive);
+        if (withBuild)
+            std::filesystem::create_directory(dir / "build");
+        const OffscreenRun run = runOffscreen({}, dir.path());
+        ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
+        EXPECT_EQ(run.out.rfind("Wrote build/offscreen.png (1200 x 720, ", 0), 0u) << run.out;
+        tovra::TextureBuffer written;
+        written.load(dir / "build" / "offscreen.png", false);
+        EXPECT_EQ(written.width(), 1200u);
+        EXPECT_EQ(written.height(), 720u);
+    }
 }
 
 // Failures: a message on standard error and a status other than 0, no file.
