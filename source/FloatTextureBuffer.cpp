@@ -7,27 +7,9 @@
 #include <tovra/FloatTextureBuffer.hpp>
 
 #include "FloatDecoding.hpp"
+#include "PixelFormat.hpp"
 
 namespace tovra {
-
-namespace {
-
-std::size_t channelsOf(GLenum format) {
-    switch (format) {
-    case GL_RED:
-        return 1;
-    case GL_RG:
-        return 2;
-    case GL_RGB:
-        return 3;
-    case GL_RGBA:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
-} // namespace
 
 FloatTextureBuffer::FloatTextureBuffer(std::uint32_t width, std::uint32_t height, GLenum format,
                                        std::vector<float> values)
@@ -35,7 +17,7 @@ FloatTextureBuffer::FloatTextureBuffer(std::uint32_t width, std::uint32_t height
     , imageHeight(height)
     , pixelFormat(format)
     , values(std::move(values)) {
-    const std::size_t channels = channelsOf(format);
+    const auto channels = static_cast<std::size_t>(detail::channelsOf(format));
     if (channels == 0)
         throw std::invalid_argument("FloatTextureBuffer format " + std::to_string(format) +
                                     " is not GL_RED, GL_RG, GL_RGB or GL_RGBA");
@@ -48,7 +30,7 @@ FloatTextureBuffer::FloatTextureBuffer(std::uint32_t width, std::uint32_t height
 }
 
 std::size_t FloatTextureBuffer::channels() const {
-    return channelsOf(pixelFormat);
+    return static_cast<std::size_t>(detail::channelsOf(pixelFormat));
 }
 
 void FloatTextureBuffer::load(const std::filesystem::path& path, bool flip) {

@@ -18,6 +18,8 @@
 
 #include <tovra/TextureBuffer.hpp>
 
+#include "PixelFormat.hpp"
+
 // The encoder is compiled here with internal linkage, so that its symbols and its settings
 // (the flip among them) cannot clash with a copy that the application links itself.
 #define STB_IMAGE_WRITE_STATIC
@@ -63,21 +65,6 @@ const char* nameOf(Kind kind) {
         return "TGA";
     default:
         return "JPEG";
-    }
-}
-
-int channelsOf(GLenum format) {
-    switch (format) {
-    case GL_RED:
-        return 1;
-    case GL_RG:
-        return 2;
-    case GL_RGB:
-        return 3;
-    case GL_RGBA:
-        return 4;
-    default:
-        return 0;
     }
 }
 
