@@ -7,8 +7,10 @@
 #include <GL/glew.h>
 
 #include <cstdint>
+#include <fstream>
 #include <stb/stb_image.h>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <tovra/Texture.hpp>
@@ -57,12 +59,68 @@ const std::filesystem::path& picture() {
     return file;
 }
 
+/// The same size with a palette of 200 entries (fewer than the 256 an 8-bit index can name,
+/// as in most such files, so that the library checks every index before decoding): the
+/// indices are written as an 8-bit grey PNG, which then gets colour type 3 and a PLTE chunk.
+const std::filesystem::path& palettePicture() {
+    static const std::filesystem::path file = [] {
+        constexpr int entries = 200;
+        std::vector<std::uint8_t> indices(static_cast<std::size_t>(side) * side);
+        std::uint32_t noise = 2463534242U;
+        std::size_t at = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                noise ^= noise << 13;
+                noise ^= noise >> 17;
+                noise ^= noise << 5;
+                indices[at++] =
+                    static_cast<std::uint8_t>((x / 16 + y / 16 + (noise & 3U)) % entries);
+            }
+        }
+        int length = 0;
+        unsigned char* grey = stbi_write_png_to_mem(indices.data(), side, side, side, 1, &length);
+        if (grey == nullptr)
+            throw std::runtime_error("Cannot encode the palette picture");
+        std::string bytes(reinterpret_cast<const char*>(grey), static_cast<std::size_t>(length));
+        STBIW_FREE(grey);
+
+        // IHDR: 8 bytes of signature, 8 of length and type, colour type at the tenth byte of
+        // its data. A chunk's CRC covers its type and data.
+        const auto crc = [](std::string& chunk) {
+            const unsigned value = stbiw__crc32(reinterpret_cast<unsigned char*>(chunk.data()),
+                                                static_cast<int>(chunk.size()));
+            for (int shift = 24; shift >= 0; shift -= 8)
+                chunk += static_cast<char>((value >> shift) & 255U);
+        };
+        bytes[8 + 8 + 9] = 3;
+        std::string header = bytes.substr(8 + 4, 4 + 13);
+        crc(header);
+        bytes.replace(8 + 4, 4 + 13 + 4, header);
+        std::string palette("\0\0\x02\x58PLTE", 8); // 600 bytes
+        for (int i = 0; i < entries; ++i) {
+            palette += static_cast<char>(i);
+            palette += static_cast<char>(255 - i);
+            palette += static_cast<char>((i * 7) & 255);
+        }
+        std::string chunk = palette.substr(4);
+        crc(chunk);
+        bytes.insert(8 + 25, palette.substr(0, 4) + chunk);
+
+        const std::filesystem::path made = scratch() / "palette-2048.png";
+        std::ofstream out(made, std::ios::binary);
+        if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush())
+            throw std::runtime_error("Cannot write " + made.string());
+        return made;
+    }();
+    return file;
+}
+
 /// With `copied`, the raw path also copies the decoded bytes into an array of its own before
 /// the upload, as TextureBuffer::load must: what the library costs beside that copy. Without
 /// `mipmaps`, neither path builds the mipmap chain (the library through `setMipmapping`).
-template <bool copied, bool mipmaps = true>
+template <bool copied, bool mipmaps = true, const std::filesystem::path& (*source)() = picture>
 void image(benchmark::State& state, Clock clock) {
-    const std::filesystem::path& file = picture();
+    const std::filesystem::path& file = source();
     const auto lib = [&] {
         TextureBuffer image;
         image.load(file, true);
@@ -131,6 +189,8 @@ void registerImage() {
     pair("image-2048", 1.05, Clock::Real, image<false>);
     pair("image-2048-copied", 1.05, Clock::Real, image<true>);
     pair("image-2048-no-mipmaps", 1.05, Clock::Real, image<false, false>);
+    // The library checks every index first: one more inflation of the data (docs/performance.md).
+    pair("image-2048-palette", 1.6, Clock::Real, image<false, true, palettePicture>);
 }
 
 } // namespace tovra::bench

@@ -10,12 +10,15 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include "PngPalette.hpp"
 
 // The decoder (Debian's stb_image 2.27) mishandles some malformed files of five kinds: it
 // writes past a JPEG Huffman table, loops forever on a truncated run-length HDR, decodes a
-// truncated flat HDR and a BMP whose pixels index past its palette from uninitialised memory,
-// overflows an int on a long PNM number, and reserves up to 2 GiB for a PNG chunk longer
-// than the file, or passes memcpy a null pointer for an empty one.
+// truncated flat HDR and a BMP or PNG whose pixels index past its palette from uninitialised
+// memory, overflows an int on a long PNM number, and reserves up to 2 GiB for a PNG chunk
+// longer than the file, or passes memcpy a null pointer for an empty one.
 // The checks below refuse exactly such files before they reach it; every well-formed file
 // passes. Each mirrors the decoder's own reading of its kind, where bytes past the end read
 // as 0.
@@ -59,6 +62,23 @@ public:
         in.pubseekoff(Offset(here) + static_cast<Offset>(moved), std::ios::beg, std::ios::in);
         count += moved;
         return moved == bytes;
+    }
+    /// Appends the next `size` bytes to `to`, a piece at a time, so that a length the file
+    /// does not hold reserves nothing; false, at the end, when fewer remain.
+    bool append(std::vector<std::uint8_t>& to, std::uint32_t size) {
+        constexpr std::uint32_t piece = 1U << 16;
+        while (size > 0) {
+            const std::uint32_t wanted = std::min(size, piece);
+            const std::size_t at = to.size();
+            to.resize(at + wanted);
+            const auto got = in.sgetn(reinterpret_cast<char*>(to.data() + at), wanted);
+            count += static_cast<std::uint64_t>(got);
+            to.resize(at + static_cast<std::size_t>(got));
+            if (got != static_cast<std::streamsize>(wanted))
+                return false;
+            size -= wanted;
+        }
+        return true;
     }
     /// A little-endian value of `size` bytes, those past the end read as 0.
     std::uint32_t little(int size) {
@@ -250,10 +270,14 @@ bool hdrPixelsComplete(Bytes& bytes) {
     return true;
 }
 
-/// Whether the chunks of a PNG (its signature read) lie within the file, and its first image
-/// data chunk is not empty. The decoder reserves room for an image data chunk's claimed
-/// length (up to 2 GiB) before reading it, and hands a null pointer to memcpy for an empty
-/// chunk that comes first; a chunk that overruns the file fails the decoding anyway.
+/// Whether the chunks of a PNG (its signature read) lie within the file, its first image
+/// data chunk is not empty, and, with a palette, every pixel indexes an entry the file gives.
+/// The decoder reserves room for an image data chunk's claimed length (up to 2 GiB) before
+/// reading it, hands a null pointer to memcpy for an empty chunk that comes first, and looks
+/// indices up in a palette of 256 entries of which only those given are initialised; a chunk
+/// that overruns the file fails the decoding anyway. The image data of a palette image is
+/// read to be checked at the end chunk, where the decoder decodes it; other chunks' data is
+/// skipped.
 bool pngChunksFit(Bytes& bytes) {
     const auto word = [&bytes] {
         std::uint32_t value = 0;
@@ -265,21 +289,50 @@ bool pngChunksFit(Bytes& bytes) {
         }
         return std::optional<std::uint32_t>(value);
     };
+    constexpr std::uint32_t header = 0x49484452;    // "IHDR"
+    constexpr std::uint32_t palette = 0x504C5445;   // "PLTE"
     constexpr std::uint32_t imageData = 0x49444154; // "IDAT"
     constexpr std::uint32_t imageEnd = 0x49454E44;  // "IEND"
+    constexpr std::uint32_t apple = 0x43674249;     // "CgBI": raw deflate data follows
+    constexpr int paletteColour = 3;
+    PalettedPng png;
+    bool paletted = false;
+    bool headerRead = false;
     bool data = false;
+    std::vector<std::uint8_t> compressed;
     for (;;) {
         const auto length = word();
         const auto type = word();
-        if (!length || !type || *type == imageEnd)
+        if (!length || !type)
             return true;
-        if (*type == imageData) {
-            if (!data && *length == 0)
+        if (*type == imageEnd)
+            return !paletted || !data || pngIndicesInPalette(png, compressed);
+        std::uint32_t left = *length;
+        if (*type == header && !headerRead && left == 13) {
+            headerRead = true;
+            png.width = word().value_or(0);
+            png.height = word().value_or(0);
+            png.depth = static_cast<unsigned>(std::max(bytes.next(), 0));
+            paletted = bytes.next() == paletteColour && png.depth <= 8;
+            bytes.skip(2); // compression and filter methods
+            png.interlaced = bytes.next() == 1;
+            left = 0;
+        } else if (*type == palette && left <= 256 * 3 && left % 3 == 0) {
+            png.entries = std::max(png.entries, static_cast<unsigned>(left / 3));
+        } else if (*type == apple) {
+            png.zlibHeader = false;
+        } else if (*type == imageData) {
+            if (!data && left == 0)
                 return false;
             data = true;
+            if (paletted) {
+                if (!bytes.append(compressed, left))
+                    return false;
+                left = 0;
+            }
         }
-        // The chunk's data and its CRC.
-        if (!bytes.advance(std::uint64_t{*length} + 4))
+        // The rest of the chunk's data, and its CRC.
+        if (!bytes.advance(std::uint64_t{left} + 4))
             return false;
     }
 }

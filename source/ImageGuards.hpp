@@ -18,13 +18,18 @@ namespace tovra::detail {
 ///   makes the decoder loop forever, flat data leaves pixels uninitialised);
 /// - a PNG with a chunk longer than the file, or an empty first image data chunk (the decoder
 ///   reserves up to 2 GiB first, or hands memcpy a null pointer);
+/// - a PNG with a palette whose pixels, unfiltered, index an entry past those the file gives
+///   (the decoder reads uninitialised entries);
 /// - a BMP with a palette whose pixels index an entry past those the file gives, or whose
 ///   pixels' offset lies inside its header (the decoder reads uninitialised entries).
 ///
 /// Every well-formed file passes, and so does any file the decoder refuses safely on its own.
 /// Reads the stream from its current position, each byte at most once, seeking past the data
 /// of PNG chunks where the stream can seek; bytes past the end read as 0, as the decoder reads
-/// them. Throws nothing but what the stream throws.
+/// them. The image data of a PNG with a palette of fewer entries than its indices can name is
+/// read, inflated and unfiltered once more, as the decoder will: loading such a file costs
+/// about 1.4 times what the decoder alone costs. Throws nothing but what the stream throws
+/// (and `std::bad_alloc`).
 [[nodiscard]] bool decoderSafe(std::streambuf& in);
 
 /// `decoderSafe` over the file at `path`, opened for reading; a file that cannot be opened

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -16,6 +18,7 @@
 #include "FloatDecoding.hpp"
 #include "ImageFile.hpp"
 #include "ImageGuards.hpp"
+#include "PngPalette.hpp"
 
 // The decoder is compiled here with internal linkage, so that its symbols and its settings
 // cannot clash with a copy that the application links itself.
@@ -312,6 +315,23 @@ DecodedFloats decodeFloats(const std::filesystem::path& path, bool flip) {
         decoded.values.insert(decoded.values.end(), from, from + row);
     }
     return decoded;
+}
+
+std::optional<std::vector<std::uint8_t>>
+inflateAsDecoder(const std::vector<std::uint8_t>& compressed, std::size_t guess, bool zlibHeader) {
+    constexpr auto most = static_cast<std::size_t>(std::numeric_limits<int>::max());
+    if (compressed.empty() || compressed.size() > most || guess == 0 || guess > most)
+        return std::nullopt;
+    int length = 0;
+    const std::unique_ptr<char, decltype(&std::free)> inflated(
+        stbi_zlib_decode_malloc_guesssize_headerflag(
+            reinterpret_cast<const char*>(compressed.data()), static_cast<int>(compressed.size()),
+            static_cast<int>(guess), &length, zlibHeader ? 1 : 0),
+        std::free);
+    if (!inflated || length < 0)
+        return std::nullopt;
+    const auto* const begin = reinterpret_cast<const std::uint8_t*>(inflated.get());
+    return std::vector<std::uint8_t>(begin, begin + length);
 }
 
 } // namespace detail

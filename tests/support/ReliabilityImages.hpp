@@ -86,6 +86,24 @@ inline std::string png(std::uint32_t width, std::uint32_t height, std::uint8_t d
            pngChunk("IDAT", zlibStored(scanlines)) + pngChunk("IEND", "");
 }
 
+/// A PNG with a palette of `entries` greys (entry i is i × 16) and `depth`-bit indices:
+/// signature, IHDR (Adam7 with `interlaced`), PLTE, one IDAT holding `scanlines` (each row,
+/// of each pass, led by its filter byte) in stored zlib blocks, IEND.
+inline std::string pngWithPalette(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
+                                  std::uint32_t entries, std::string_view scanlines,
+                                  bool interlaced = false) {
+    std::string header = be32(width) + be32(height);
+    header += static_cast<char>(depth);
+    header += '\x03';
+    header += std::string(2, '\0');
+    header += static_cast<char>(interlaced ? 1 : 0);
+    std::string palette;
+    for (std::uint32_t i = 0; i < entries; ++i)
+        palette += std::string(3, static_cast<char>(i * 16));
+    return pngSignature + pngChunk("IHDR", header) + pngChunk("PLTE", palette) +
+           pngChunk("IDAT", zlibStored(scanlines)) + pngChunk("IEND", "");
+}
+
 /// The PNG colour type for a channel count of 1 to 4.
 inline std::uint8_t pngColourType(int channels) {
     constexpr std::array<std::uint8_t, 4> types{0, 4, 2, 6};

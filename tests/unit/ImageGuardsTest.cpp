@@ -171,6 +171,61 @@ INSTANTIATE_TEST_SUITE_P(
                   false}),
     name);
 
+// Every index of a PNG with a palette names an entry the file gives, once its row is
+// unfiltered: the decoder leaves the others uninitialised.
+INSTANTIATE_TEST_SUITE_P(
+    PngPalette, ImageGuard,
+    ::testing::Values(
+        GuardCase{"IndicesInThePalette",
+                  images::pngWithPalette(2, 1, 8, 2, std::string("\0\x00\x01", 3)), true},
+        GuardCase{"IndexEqualToThePaletteSize",
+                  images::pngWithPalette(2, 1, 8, 2, std::string("\0\x00\x02", 3)), false},
+        GuardCase{"IndexMadeBySubFilter",
+                  images::pngWithPalette(2, 1, 8, 2, std::string("\x01\x01\x01", 3)), false},
+        GuardCase{"IndexBroughtIntoThePaletteBySubFilter",
+                  images::pngWithPalette(2, 1, 8, 2, std::string("\x01\x01\xFF", 3)), true},
+        GuardCase{"IndexMadeByPaethOverThePriorRow",
+                  images::pngWithPalette(1, 2, 8, 2, std::string("\0\x01\x04\x01", 4)), false},
+        GuardCase{"FourBitIndexPastThePalette",
+                  images::pngWithPalette(2, 1, 4, 3, std::string("\0\x13", 2)), false},
+        GuardCase{"OneBitPaddingIgnored",
+                  images::pngWithPalette(3, 1, 1, 1, std::string("\0\x1F", 2)), true},
+        GuardCase{"OneBitIndexPastThePalette",
+                  images::pngWithPalette(3, 1, 1, 1, std::string("\0\x20", 2)), false},
+        // Adam7 over 2 × 2: one pixel in the first pass, one in the sixth, a row in the
+        // seventh.
+        GuardCase{"InterlacedIndicesInThePalette",
+                  images::pngWithPalette(2, 2, 8, 2, std::string("\0\0\0\x01\0\x01\x01", 7),
+                                         true),
+                  true},
+        GuardCase{"InterlacedIndexPastThePaletteInTheLastPass",
+                  images::pngWithPalette(2, 2, 8, 2, std::string("\0\0\0\x01\0\x01\x05", 7),
+                                         true),
+                  false},
+        // A second, shorter palette leaves the entries of the first in place.
+        GuardCase{"EntriesOfAnEarlierLongerPalette",
+                  [] {
+                      std::string file =
+                          images::pngWithPalette(2, 1, 8, 4, std::string("\0\x00\x03", 3));
+                      const std::size_t data = file.find("IDAT") - 4;
+                      return file.insert(data, images::pngChunk("PLTE", std::string(6, '\x7F')));
+                  }(),
+                  true},
+        // What the decoder refuses itself passes.
+        GuardCase{"RowsMissing", images::pngWithPalette(2, 2, 8, 1, std::string("\0\x05\x05", 3)),
+                  true},
+        GuardCase{"UnknownFilter",
+                  images::pngWithPalette(2, 1, 8, 1, std::string("\x05\x05\x05", 3)), true},
+        GuardCase{"DataNotInflatable",
+                  [] {
+                      std::string file =
+                          images::pngWithPalette(2, 1, 8, 1, std::string("\0\x05\x05", 3));
+                      file[file.find("IDAT") + 4] = '\x7F'; // no zlib header
+                      return file;
+                  }(),
+                  true}),
+    name);
+
 // Every index of a BMP with a palette names an entry the file gives: the decoder leaves the
 // others uninitialised. An offset inside the header gives no entry at all.
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,131 @@
+#include "PngPalette.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+namespace tovra::detail {
+
+namespace {
+
+/// One Adam7 pass (or the whole image): its first column and row, and its spacing.
+struct Pass {
+    std::uint32_t x0;
+    std::uint32_t y0;
+    std::uint32_t dx;
+    std::uint32_t dy;
+};
+
+constexpr std::array<Pass, 7> adam7{{
+    {0, 0, 8, 8},
+    {4, 0, 8, 8},
+    {0, 4, 4, 8},
+    {2, 0, 4, 4},
+    {0, 2, 2, 4},
+    {1, 0, 2, 2},
+    {0, 1, 1, 2},
+}};
+
+/// The number of columns (or rows) of a pass starting at `origin` with `spacing` over `size`.
+std::uint32_t extent(std::uint32_t size, std::uint32_t origin, std::uint32_t spacing) {
+    return size > origin ? (size - origin + spacing - 1) / spacing : 0;
+}
+
+int paeth(int left, int up, int upLeft) {
+    const int p = left + up - upLeft;
+    const int toLeft = std::abs(p - left);
+    const int toUp = std::abs(p - up);
+    const int toUpLeft = std::abs(p - upLeft);
+    if (toLeft <= toUp && toLeft <= toUpLeft)
+        return left;
+    return toUp <= toUpLeft ? up : upLeft;
+}
+
+/// Reverses the filter `type` of a row of `size` bytes in place, one byte per step as for
+/// every palette image, with `prior` the previous row of the pass, unfiltered (zeros for its
+/// first). One loop per filter, so that the common ones run at memory speed.
+void unfilter(int type, std::uint8_t* row, const std::uint8_t* prior, std::size_t size) {
+    switch (type) {
+    case 1:
+        for (std::size_t i = 1; i < size; ++i)
+            row[i] = static_cast<std::uint8_t>(row[i] + row[i - 1]);
+        break;
+    case 2:
+        for (std::size_t i = 0; i < size; ++i)
+            row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
+        break;
+    case 3:
+        row[0] = static_cast<std::uint8_t>(row[0] + (prior[0] >> 1));
+        for (std::size_t i = 1; i < size; ++i)
+            row[i] = static_cast<std::uint8_t>(row[i] + ((row[i - 1] + prior[i]) >> 1));
+        break;
+    case 4:
+        row[0] = static_cast<std::uint8_t>(row[0] + prior[0]);
+        for (std::size_t i = 1; i < size; ++i)
+            row[i] = static_cast<std::uint8_t>(row[i] + paeth(row[i - 1], prior[i], prior[i - 1]));
+        break;
+    default:
+        break;
+    }
+}
+
+/// Whether each of the `columns` indices of an unfiltered row is below `entries`.
+bool rowInPalette(const std::uint8_t* row, std::uint32_t columns, unsigned depth,
+                  unsigned entries) {
+    if (depth == 8)
+        return *std::max_element(row, row + columns) < entries;
+    const unsigned mask = (1U << depth) - 1;
+    for (std::uint32_t x = 0; x < columns; ++x) {
+        const std::size_t bit = std::size_t{x} * depth;
+        if (((row[bit / 8] >> (8 - depth - bit % 8)) & mask) >= entries)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool pngIndicesInPalette(const PalettedPng& png, const std::vector<std::uint8_t>& compressed) {
+    constexpr std::uint32_t largest = 1U << 24; // the decoder's limit on either side
+    if (png.width == 0 || png.height == 0 || png.width > largest || png.height > largest ||
+        (1U << 30) / png.width / 4 < png.height)
+        return true;
+    if (png.entries >= (1U << png.depth))
+        return true; // every index the depth can hold has its entry
+    const std::size_t rowBytes = (std::size_t{png.width} * png.depth + 7) / 8;
+    auto raw = inflateAsDecoder(compressed, (rowBytes + 1) * png.height, png.zlibHeader);
+    if (!raw)
+        return true;
+
+    const std::array<Pass, 1> whole{{{0, 0, 1, 1}}};
+    const Pass* const first = png.interlaced ? adam7.data() : whole.data();
+    const Pass* const last = png.interlaced ? adam7.data() + adam7.size() : whole.data() + 1;
+    std::vector<std::uint8_t>& data = *raw;
+    std::vector<std::uint8_t> zeros;
+    std::size_t at = 0;
+    for (const Pass* pass = first; pass != last; ++pass) {
+        const std::uint32_t columns = extent(png.width, pass->x0, pass->dx);
+        const std::uint32_t rows = extent(png.height, pass->y0, pass->dy);
+        if (columns == 0 || rows == 0)
+            continue;
+        const std::size_t bytes = (std::size_t{columns} * png.depth + 7) / 8;
+        if (data.size() - at < (bytes + 1) * rows)
+            return true; // the decoder finds too few pixels
+        zeros.assign(bytes, 0);
+        const std::uint8_t* prior = zeros.data();
+        // Rows are unfiltered where they lie, each after its filter byte.
+        for (std::uint32_t y = 0; y < rows; ++y, at += bytes + 1) {
+            const int type = data[at];
+            if (type > 4)
+                return true; // the decoder knows no such filter
+            std::uint8_t* const row = data.data() + at + 1;
+            unfilter(type, row, prior, bytes);
+            if (!rowInPalette(row, columns, png.depth, png.entries))
+                return false;
+            prior = row;
+        }
+    }
+    return true;
+}
+
+} // namespace tovra::detail
