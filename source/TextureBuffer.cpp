@@ -19,6 +19,7 @@
 #include "ImageFile.hpp"
 #include "ImageGuards.hpp"
 #include "PngPalette.hpp"
+#include "ServedFile.hpp"
 
 // The decoder is compiled here with internal linkage, so that its symbols and its settings
 // cannot clash with a copy that the application links itself.
@@ -45,119 +46,6 @@ std::string quoted(const std::filesystem::path& path) {
 
 struct ImageDeleter {
     void operator()(stbi_uc* image) const { stbi_image_free(image); }
-};
-
-/// A file handed to the decoder through its reading callbacks, through a buffer of its own.
-/// The file's size is taken once, so a skip only moves a position, also past the end: a BMP of
-/// a few dozen bytes that claims millions of rows has each row's padding skipped, and through
-/// stdio each skip would cost two system calls. Reads the decoder asks for past the end return
-/// nothing without a system call; a read at least as long as the buffer goes straight into the
-/// decoder's memory, as the pixel data of a PNG does. A file whose size cannot be told (a pipe,
-/// or a file of the proc file system, which reports 0) is read whole into the buffer instead.
-/// A file that cannot be opened (a socket) serves no bytes, so the decoder then finds no image.
-class Served {
-public:
-    explicit Served(const std::filesystem::path& path)
-        : buffer(bufferSize) {
-        // Unbuffered: the buffer here is the only one, and long reads bypass it.
-        file.pubsetbuf(nullptr, 0);
-        if (file.open(path, std::ios::binary | std::ios::in) == nullptr)
-            return;
-        const auto last = file.pubseekoff(0, std::ios::end, std::ios::in);
-        if (last > 0 && file.pubseekpos(0, std::ios::in) == 0) {
-            size = static_cast<std::uint64_t>(std::streamoff(last));
-            return;
-        }
-        // Of unknown size: the whole content, from wherever the file is now, into the buffer.
-        length = 0;
-        for (;;) {
-            if (length == buffer.size())
-                buffer.resize(buffer.size() * 2);
-            const auto got = file.sgetn(buffer.data() + length,
-                                        static_cast<std::streamsize>(buffer.size() - length));
-            if (got <= 0)
-                break;
-            length += static_cast<std::size_t>(got);
-        }
-        size = length;
-    }
-
-    static int read(void* user, char* data, int size) {
-        return static_cast<int>(
-            static_cast<Served*>(user)->take(data, static_cast<std::size_t>(std::max(size, 0))));
-    }
-    static void skip(void* user, int count) {
-        auto& served = *static_cast<Served*>(user);
-        if (count < 0)
-            served.at -= std::min(served.at, static_cast<std::uint64_t>(-static_cast<long>(count)));
-        else
-            served.at = std::min(served.at + static_cast<std::uint64_t>(count), served.size);
-    }
-    static int eof(void* user) {
-        const auto& served = *static_cast<const Served*>(user);
-        return served.at >= served.size ? 1 : 0;
-    }
-
-private:
-    static constexpr std::size_t bufferSize = std::size_t{64} * 1024;
-
-    /// Copies up to `count` bytes from the current position into `data`; how many it copied.
-    std::size_t take(char* data, std::size_t count) {
-        std::size_t taken = 0;
-        while (count > 0 && at < size) {
-            if (at >= start && at < start + length) {
-                const auto offset = static_cast<std::size_t>(at - start);
-                const std::size_t part = std::min(count, length - offset);
-                std::memcpy(data, buffer.data() + offset, part);
-                at += part;
-                data += part;
-                count -= part;
-                taken += part;
-                continue;
-            }
-            // Past what the buffer holds; only a file of known size gets here.
-            const bool direct = count >= buffer.size();
-            const std::uint64_t wanted =
-                std::min<std::uint64_t>(direct ? count : buffer.size(), size - at);
-            const std::size_t got = fetch(direct ? data : buffer.data(), wanted);
-            if (got == 0) {
-                size = at; // the file has become shorter since it was opened
-                break;
-            }
-            if (direct) {
-                at += got;
-                data += got;
-                count -= got;
-                taken += got;
-            } else {
-                start = at;
-                length = got;
-            }
-        }
-        return taken;
-    }
-
-    /// Up to `count` bytes of the file from the current position, read into `into`.
-    std::size_t fetch(char* into, std::uint64_t count) {
-        if (at != filePosition) {
-            if (file.pubseekpos(static_cast<std::streamoff>(at), std::ios::in) == -1)
-                return 0;
-            filePosition = at;
-        }
-        const auto got = file.sgetn(into, static_cast<std::streamsize>(count));
-        if (got <= 0)
-            return 0;
-        filePosition += static_cast<std::uint64_t>(got);
-        return static_cast<std::size_t>(got);
-    }
-
-    std::filebuf file;
-    std::vector<char> buffer;
-    std::uint64_t start = 0; // the file offset of the buffer's first byte
-    std::size_t length = 0;  // how many bytes of the buffer hold the file's
-    std::uint64_t at = 0;    // the position the decoder reads from
-    std::uint64_t size = 0;  // the file's size, as far as it is served
-    std::uint64_t filePosition = 0;
 };
 
 GLenum formatOf(int channels) {
@@ -232,8 +120,11 @@ void TextureBuffer::load(const std::filesystem::path& path, bool flip) {
     if (std::filesystem::is_directory(status) || !std::filesystem::exists(status))
         throw std::runtime_error("Cannot load file : " + quoted(path));
 
-    if (!detail::decoderSafe(path))
+    // One opening for the checks and the decoder, so that both read the same file.
+    detail::ServedFile served(path);
+    if (!detail::decoderSafe(served.stream()))
         throw std::runtime_error("File is NULL : " + quoted(path));
+    served.rewind();
 
     // The decoder always yields the top row first; the flip is done by the copy into this
     // buffer's own array below, which costs nothing over the copy itself, where the decoder
@@ -241,8 +132,8 @@ void TextureBuffer::load(const std::filesystem::path& path, bool flip) {
     int width = 0;
     int height = 0;
     int channels = 0;
-    Served served(path);
-    const stbi_io_callbacks callbacks{Served::read, Served::skip, Served::eof};
+    const stbi_io_callbacks callbacks{detail::ServedFile::read, detail::ServedFile::skip,
+                                      detail::ServedFile::eof};
     const std::unique_ptr<stbi_uc, ImageDeleter> image(
         stbi_load_from_callbacks(&callbacks, &served, &width, &height, &channels, 0));
     // The decoder accepts a PNM header of zero rows or columns; no other kind has an image
@@ -289,14 +180,16 @@ DecodedFloats decodeFloats(const std::filesystem::path& path, bool flip) {
     const auto status = std::filesystem::status(path);
     if (std::filesystem::is_directory(status) || !std::filesystem::exists(status))
         throw std::runtime_error("Cannot load file : " + quoted(path));
-    if (!decoderSafe(path))
+    ServedFile served(path);
+    if (!decoderSafe(served.stream()))
         throw std::runtime_error("File is NULL : " + quoted(path));
+    served.rewind();
 
     int width = 0;
     int height = 0;
     int channels = 0;
-    Served served(path);
-    const stbi_io_callbacks callbacks{Served::read, Served::skip, Served::eof};
+    const stbi_io_callbacks callbacks{detail::ServedFile::read, detail::ServedFile::skip,
+                                      detail::ServedFile::eof};
     const std::unique_ptr<float, void (*)(void*)> image(
         stbi_loadf_from_callbacks(&callbacks, &served, &width, &height, &channels, 0),
         stbi_image_free);

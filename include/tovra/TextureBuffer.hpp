@@ -66,9 +66,12 @@ public:
     /// would mishandle (docs/errors.md); the path is shown as the caller wrote it. Pixels that
     /// a truncated file lacks but its kind's decoder accepts (TGA, BMP, PNM, PSD, GIF) read as
     /// 0. A failing status query throws std::filesystem::filesystem_error. On any failure the
-    /// buffer is left unchanged. The file is read in pieces as the decoder asks for them; the
-    /// decoder allocates the size a header claims before it reads the pixels. Costs the decoding
-    /// and one copy of the pixels, which also turns them upside down when asked.
+    /// buffer is left unchanged. The file is opened once, and the checks and the decoder read
+    /// the same bytes of it (a named pipe works too); it is read in pieces as the decoder asks
+    /// for them, and the decoder allocates the size a header claims before it reads the pixels.
+    /// Costs the decoding and one copy of the pixels, which also turns them upside down when
+    /// asked; a PNG with a palette of fewer entries than its indices can name costs one more
+    /// inflation of its data, for the check of every index.
     void load(const std::filesystem::path& path, bool flip);
 
     /// Back to width 0, height 0, format GL_RED, no bytes.

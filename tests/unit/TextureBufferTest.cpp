@@ -9,7 +9,9 @@
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <type_traits>
 #include <unistd.h>
 #include <vector>
@@ -18,6 +20,7 @@
 
 #include "Files.hpp"
 #include "ImagesPattern.hpp"
+#include "ReliabilityImages.hpp"
 
 namespace {
 
@@ -477,6 +480,36 @@ TEST_F(TextureBufferLoadError, SocketCannotBeOpened) {
     ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
     expectError(path, "File is NULL : \"" + path.string() + "\"");
     ::close(fd);
+}
+
+// A pipe can be read only once: the checks and the decoder read the same bytes of it. Each
+// case feeds one file through a named pipe, from another thread.
+TEST(TextureBufferLoadPipe, ChecksAndDecodesTheSameBytes) {
+    const TempDir dir;
+    const auto pipe = dir / "image.fifo";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto feed = [&pipe](const std::string& bytes) {
+        return std::thread([&pipe, bytes] {
+            std::ofstream out(pipe, std::ios::binary);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        });
+    };
+
+    ASSERT_TRUE(writePng(dir / "whole.png", 16, 16, 3, pattern(16, 16, 3)));
+    std::ifstream in(dir / "whole.png", std::ios::binary);
+    std::thread writer = feed(std::string{std::istreambuf_iterator<char>(in), {}});
+    TextureBuffer buffer;
+    EXPECT_NO_THROW(buffer.load(pipe, false));
+    writer.join();
+    EXPECT_EQ(buffer.width(), 16U);
+    EXPECT_EQ(bytesOf(buffer), pattern(16, 16, 3));
+
+    // Still checked: an index past the palette.
+    writer = feed(tovra::test::images::pngWithPalette(2, 1, 8, 2, std::string("\0\x00\x05", 3)));
+    const TextureBuffer before(buffer);
+    EXPECT_EQ(loadError(buffer, pipe, false), "File is NULL : \"" + pipe.string() + "\"");
+    writer.join();
+    expectSame(buffer, before);
 }
 
 TEST_F(TextureBufferLoadError, StatusFailurePropagates) {
