@@ -49,7 +49,7 @@ std::optional<Diagnostic::Severity> readSeverity(std::string_view& text) {
     return found;
 }
 
-/// Mesa: `S:L(C): error: text`.
+/// Mesa: `S:L(C): error: text`, and from its preprocessor `S:L(C): preprocessor error: text`.
 bool mesa(std::string_view text, Diagnostic& out) {
     if (!number(text) || !take(text, ":"))
         return false;
@@ -60,6 +60,8 @@ bool mesa(std::string_view text, Diagnostic& out) {
     if (!column || !take(text, "):"))
         return false;
     skipSpaces(text);
+    if (take(text, "preprocessor "))
+        skipSpaces(text);
     const auto level = readSeverity(text);
     if (!level || !take(text, ":"))
         return false;

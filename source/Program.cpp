@@ -1,13 +1,16 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <filesystem>
 #include <glm/gtc/type_ptr.hpp>
 #include <list>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include <tovra/Program.hpp>
 #include <tovra/shader_error.hpp>
@@ -256,12 +259,20 @@ void Program::kill() {
 }
 
 bool Program::reload() {
-    bool changed = false;
-    for (Attached& stage : attached) {
+    // A stage file that is missing for a moment (an editor that saves by replacing the file)
+    // defers the reload: no time is taken until every file is there.
+    std::vector<std::filesystem::file_time_type> times;
+    times.reserve(attached.size());
+    for (const Attached& stage : attached) {
         std::error_code failed;
-        const auto time = std::filesystem::last_write_time(stage.file, failed);
-        if (time != stage.time) {
-            stage.time = time;
+        times.push_back(std::filesystem::last_write_time(stage.file, failed));
+        if (failed)
+            return false;
+    }
+    bool changed = false;
+    for (std::size_t i = 0; i < attached.size(); ++i) {
+        if (times[i] != attached[i].time) {
+            attached[i].time = times[i];
             changed = true;
         }
     }

@@ -65,7 +65,11 @@ public:
     /// A handler throwing `error::debug_error` for every GL_DEBUG_TYPE_ERROR message, from
     /// inside the GL call that raised it, so that the stack goes through the caller's line.
     /// The error is then not recorded for `glGetError`: the exception takes its place. Other
-    /// messages go to `others`, when given.
+    /// messages go to `others`, when given. For finding the faulty call, not for recovering:
+    /// the exception unwinds through the driver, which may hold a lock of its own then (Mesa
+    /// does for its multi-bind calls, and the next GL call waits for ever), and it leaves a
+    /// library operation whose GL call failed half done, its failure guarantees lost
+    /// (docs/errors.md). Report the error, then end the context.
     [[nodiscard]] static Handler ThrowingHandler(Handler others = {});
 
     /// The words the stream handler uses for a source, a type and a severity ("api",

@@ -127,8 +127,11 @@ public:
     /// current, the new one is made current), the uniform table is filled anew from it and
     /// true is returned. On failure it throws the failing stage's `error::shader_error` or
     /// the link's, and the old program, its table and the bindings stay as they were; the
-    /// new file times are kept, so a broken file throws once, not at every call. When GL gives
-    /// no name for the new program it throws as the constructor does, with nothing changed.
+    /// new file times are kept, so a broken file throws once, not at every call. While a stage's
+    /// file is missing (an editor that saves by replacing the file leaves such a moment) it
+    /// returns false and takes no time, so the change is seen once the file is back. When GL
+    /// gives no name for the new program it throws as the constructor does, with nothing
+    /// changed.
     bool reload();
 
     /// Names the program for debuggers and debug messages with `glObjectLabel` (cut to

@@ -44,7 +44,12 @@ public:
     ///
     /// A line `#include "relative/path.glsl"` is replaced by that file (relative to the
     /// including file, recursively); `#line` directives are added around it, and the
-    /// diagnostics of a failed compilation name the file and line each message is about. A
+    /// diagnostics of a failed compilation name the file and line each message is about. The
+    /// directives keep numbering the lines of the expanded text, each file under a source
+    /// string number of its own: Mesa's messages give no source string, so a line number must
+    /// name one line of the text; GL's own log (`log()`, debug messages) therefore counts the
+    /// lines of the expanded text, and `diagnostics()` maps them back. The line is read as it
+    /// stands: an include inside a block comment or an `#if 0` section is expanded too. A
     /// file without such a line reaches GL byte for byte. An include that names no file or
     /// one that cannot be read, and a cycle of includes, throw `error::shader_error` about
     /// the including file (naming the line, or every file of the cycle) before any GL call.

@@ -26,8 +26,9 @@ public:
 
     [[nodiscard]] const char* what() const noexcept override { return message.c_str(); }
 
-    /// The driver's whole info log (the message holds at most 511 characters of it); empty
-    /// when the error does not come from GL.
+    /// The driver's whole info log (the message holds at most 511 characters of it). Of an
+    /// error that does not come from GL, its own text: empty for a missing stage, the one
+    /// message for an include that fails.
     [[nodiscard]] const std::string& log() const noexcept { return fullLog; }
     /// The messages of the log, mapped back to the files and lines they are about; a link
     /// error adds one NOTE per attached stage, naming its file.

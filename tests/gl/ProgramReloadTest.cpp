@@ -136,6 +136,27 @@ TEST_F(ProgramReloadTest, ValidBrokenValidKeepsDrawing) {
     EXPECT_EQ(std::string(label.data(), static_cast<std::size_t>(length)), "reloaded");
 }
 
+// An editor that saves by writing a new file and renaming it over the old one leaves a moment
+// with no file at all: the reload waits for the file, and then takes its change.
+TEST_F(ProgramReloadTest, AStageFileMissingForAMomentDefersTheReload) {
+    program.setUniform("tint", glm::vec4(1, 0, 0, 1));
+    const GLuint first = program.name();
+    const auto file = dir / "quad.frag";
+    const auto aside = dir / "quad.frag.saving";
+    edit("void main() { color = tint * 0.5; }\n");
+    std::filesystem::rename(file, aside);
+    EXPECT_FALSE(program.reload());
+    EXPECT_EQ(program.name(), first);
+    EXPECT_EQ(draw(), (std::array<unsigned, 4>{255, 0, 0, 255}));
+
+    std::filesystem::rename(aside, file);
+    EXPECT_TRUE(program.reload());
+    EXPECT_EQ(currentProgram(), program.name());
+    program.setUniform("tint", glm::vec4(1, 0, 0, 1));
+    const auto half = draw();
+    EXPECT_NEAR(half[0], 128, 1);
+}
+
 TEST_F(ProgramReloadTest, ALinkFailureKeepsTheOldProgramAndItsTable) {
     program.setUniform("tint", glm::vec4(1, 1, 0, 1));
     const GLuint first = program.name();

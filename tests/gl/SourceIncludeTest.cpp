@@ -91,6 +91,9 @@ struct ErrorPlace {
     // The error is put in this file of the chain main.frag -> a.glsl -> b.glsl.
     const char* file;
     unsigned line;
+    // The line put there, and what the diagnostic's text must hold.
+    const char* bad = "float broken() { return undeclared_name; }";
+    const char* expected = "undeclared_name";
 };
 
 void PrintTo(const ErrorPlace& place, std::ostream* out) {
@@ -104,6 +107,9 @@ const ErrorPlace errorPlaces[] = {
     {"NestedInclude", "330", "b.glsl", 2},
     {"NestedIncludeOldLineRule", "150", "b.glsl", 2},
     {"MainAfterIncludesOldLineRule", "150", "main.frag", 5},
+    // Reported by the preprocessor, in a log line of its own form.
+    {"PreprocessorErrorInIncludedFile", "330", "b.glsl", 2, "#error custom failure", "custom"},
+    {"PreprocessorErrorInMain", "330", "main.frag", 4, "#if", "#if"},
 };
 
 class SourceIncludeErrors : public SourceIncludeTest,
@@ -111,7 +117,7 @@ class SourceIncludeErrors : public SourceIncludeTest,
 
 TEST_P(SourceIncludeErrors, DiagnosticNamesTheFileAndLineOfTheError) {
     const ErrorPlace& place = GetParam();
-    const std::string bad = "float broken() { return undeclared_name; }";
+    const std::string bad = place.bad;
     auto body = [&](const char* file, std::vector<std::string> lines) {
         std::string text;
         for (std::size_t index = 0; index < lines.size(); ++index)
@@ -135,7 +141,7 @@ TEST_P(SourceIncludeErrors, DiagnosticNamesTheFileAndLineOfTheError) {
         << error.log();
     EXPECT_EQ(first.line, place.line) << error.log();
     EXPECT_EQ(first.severity, Diagnostic::ERROR);
-    EXPECT_NE(first.text.find("undeclared_name"), std::string::npos) << first.text;
+    EXPECT_NE(first.text.find(place.expected), std::string::npos) << first.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, SourceIncludeErrors, ::testing::ValuesIn(errorPlaces),

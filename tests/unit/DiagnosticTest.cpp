@@ -28,6 +28,8 @@ const LogCase logCases[] = {
     {"MesaError", "0:12(3): error: `x' undeclared", 12, 3, Diagnostic::ERROR, "`x' undeclared"},
     {"MesaWarning", "0:4(18): warning: `v' used uninitialized", 4, 18, Diagnostic::WARNING,
      "`v' used uninitialized"},
+    {"MesaPreprocessorError", "1:5(1): preprocessor error: #error custom failure", 5, 1,
+     Diagnostic::ERROR, "#error custom failure"},
     {"MesaOtherSourceString", "2:140(1): error: syntax error, unexpected '}'", 140, 1,
      Diagnostic::ERROR, "syntax error, unexpected '}'"},
     {"NvidiaError", "0(12) : error C1008: undefined variable \"x\"", 12, 0, Diagnostic::ERROR,
