@@ -43,6 +43,19 @@ std::uint64_t bytesPerPixel(GLenum format) {
     }
 }
 
+bool wrapping(GLenum mode) {
+    switch (mode) {
+    case GL_CLAMP_TO_BORDER:
+    case GL_CLAMP_TO_EDGE:
+    case GL_REPEAT:
+    case GL_MIRRORED_REPEAT:
+    case GL_MIRROR_CLAMP_TO_EDGE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool minifying(GLenum filter) {
     switch (filter) {
     case GL_NEAREST:
@@ -217,6 +230,8 @@ void Texture::applyFilters(GLint minification, GLint magnification) const {
 }
 
 void Texture::setWraping(Wraping mode, GLuint axes) {
+    if (!wrapping(mode))
+        throw std::invalid_argument("Invalid wrap mode: " + hex(mode));
     const auto value = static_cast<GLint>(mode);
     for (std::size_t axis = 0; axis < sampling.wrap.size(); ++axis)
         if ((axes & (1U << axis)) != 0)

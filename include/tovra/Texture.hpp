@@ -85,7 +85,8 @@ public:
 
     /// Sets `mode` for each axis whose bit is set in `axes`: 1 S, 2 T, 4 R; other bits are
     /// ignored. Binds the texture on the active unit, also when `axes` is 0. The mode of each
-    /// axis set is kept for later stores.
+    /// axis set is kept for later stores. A value that is none of the five modes (made by a
+    /// cast) throws std::invalid_argument "Invalid wrap mode: 0x<hex>" before any GL call.
     void setWraping(Wraping mode, GLuint axes);
     /// Both filters GL_LINEAR when `smooth`, GL_NEAREST otherwise (never a mipmap filter).
     /// Binds the texture on the active unit. Kept for later stores.

@@ -207,6 +207,28 @@ TEST_F(TextureSamplingTest, WrapModesAreKeptAxisByAxis) {
     expectFilters(name, GL_NEAREST, GL_NEAREST);
 }
 
+TEST_F(TextureSamplingTest, AWrapModeThatIsNoneOfTheModesIsRefusedBeforeAnyGLCall) {
+    Texture texture(0, GL_TEXTURE_2D);
+    storePattern(texture);
+    texture.setWraping(Texture::MIRRORED_REPEAT, 7);
+    Texture other(0, GL_TEXTURE_2D);
+    storePattern(other);
+    for (const GLenum value : {GLenum{GL_LINEAR}, GLenum{0}, GLenum{0x1234}}) {
+        EXPECT_EQ(tovra::test::messageOf<std::invalid_argument>(
+                      [&] { texture.setWraping(static_cast<Texture::Wraping>(value), 7); }),
+                  "Invalid wrap mode: " + std::string(value == GL_LINEAR ? "0x2601"
+                                                      : value == 0       ? "0x0000"
+                                                                         : "0x1234"));
+        EXPECT_EQ(tovra::test::glInteger(GL_TEXTURE_BINDING_2D),
+                  static_cast<GLint>(other.identifier()));
+    }
+    // Nothing kept: a later store gives no GL error and the modes chosen before.
+    storePattern(texture);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    for (const GLenum axis : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+        EXPECT_EQ(texParameter(texture.identifier(), axis), GL_MIRRORED_REPEAT);
+}
+
 struct Anisotropy {
     const char* name;
     float requested;
