@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
@@ -13,12 +14,16 @@ namespace tovra {
 namespace {
 
 /// The rotation of `angle` degrees about `axis`; throws for an axis that gives no direction.
+/// The axis is first divided by its largest component, so that its length cannot overflow or
+/// vanish in floats however long or short it is.
 glm::quat turn(float angle, const glm::vec3& axis) {
-    const float length = glm::length(axis);
-    if (!std::isfinite(length) || length == 0.0f)
+    const float largest = std::max({std::fabs(axis.x), std::fabs(axis.y), std::fabs(axis.z)});
+    if (!std::isfinite(axis.x) || !std::isfinite(axis.y) || !std::isfinite(axis.z) ||
+        largest == 0.0f)
         throw std::invalid_argument("Invalid rotation axis: (" + std::to_string(axis.x) + ", " +
                                     std::to_string(axis.y) + ", " + std::to_string(axis.z) + ")");
-    return glm::angleAxis(glm::radians(angle), axis / length);
+    const glm::vec3 scaled = axis / largest;
+    return glm::angleAxis(glm::radians(angle), scaled / glm::length(scaled));
 }
 
 } // namespace

@@ -139,6 +139,20 @@ TEST(TransformableFree, CopiesCarryTheFreeRotation) {
     EXPECT_TRUE(matNear(assigned.model(), turned(64.0f, {1.0f, 2.0f, 3.0f})));
 }
 
+// Only the direction counts, however short or long the axis: its length is never formed from
+// components that underflow or overflow when squared.
+TEST(TransformableFree, AnAxisOfAnyFiniteLengthButZeroGivesItsDirection) {
+    for (const float length : {1e-30f, 1e-20f, 1.0f, 1e20f, 3e38f}) {
+        Transformable box({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+        box.setRotation(40.0f, glm::vec3(length, length, 0.0f));
+        EXPECT_TRUE(matNear(box.model(), turned(40.0f, {1.0f, 1.0f, 0.0f}))) << length;
+        box.rotate(20.0f, glm::vec3(0.0f, 0.0f, -length));
+        EXPECT_TRUE(matNear(box.model(),
+                            turned(40.0f, {1.0f, 1.0f, 0.0f}) * turned(20.0f, {0.0f, 0.0f, -1.0f})))
+            << length;
+    }
+}
+
 struct BadAxis {
     const char* name;
     glm::vec3 axis;
