@@ -60,7 +60,9 @@ void Source::load(const std::filesystem::path& path, Categorie categorie) {
     if (shader == 0) {
         // GL refuses the stage (and raises GL_INVALID_ENUM); there is no shader to compile.
         const std::string message =
-            "Cannot create a shader of stage " + std::to_string(static_cast<GLenum>(categorie));
+            "Cannot create a shader of stage " + std::to_string(static_cast<GLenum>(categorie)) +
+            ": glCreateShader gave 0 (a stage this context does not have, or no current OpenGL "
+            "context on this thread?)";
         throw error::shader_error(message.c_str(), &file);
     }
     stage = categorie;

@@ -451,7 +451,7 @@ public:
                 // A uniform GL gives no location is not entered: setting it is refused.
                 "unordered_map::at",
                 file + " : \n Cannot create a shader of stage " +
-                    std::to_string(GL_FRAGMENT_SHADER)};
+                    std::to_string(GL_FRAGMENT_SHADER) + ": glCreateShader gave 0 *"};
     }
     [[nodiscard]] std::string checkDone() const override {
         switch (step) {

@@ -308,7 +308,9 @@ TEST_F(SourceTest, StageGLCannotCreateIsAShaderError) {
         tovra::test::messageOf<shader_error>([&] { source.load(file, invalid); });
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
     EXPECT_EQ(message,
-              fs::canonical(file).string() + " : \n Cannot create a shader of stage 12345");
+              fs::canonical(file).string() +
+                  " : \n Cannot create a shader of stage 12345: glCreateShader gave 0 (a stage "
+                  "this context does not have, or no current OpenGL context on this thread?)");
     EXPECT_EQ(glIsShader(old), GL_FALSE);
     EXPECT_EQ(source.id(), 0u);
     EXPECT_FALSE(source.usable());
