@@ -14,6 +14,7 @@
 
 #include <GLFW/glfw3.h>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -21,7 +22,10 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <tovra/tovra.hpp>
@@ -220,6 +224,15 @@ int windowed() {
     return 0;
 }
 
+/// A frame count as written on the command line: digits only, at least 1.
+std::optional<unsigned long> frameCount(std::string_view text) {
+    unsigned long value = 0;
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (status != std::errc{} || end != text.data() + text.size() || value == 0)
+        return std::nullopt;
+    return value;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -231,8 +244,14 @@ int main(int argc, char** argv) {
             std::cerr << "Usage: " << argv[0] << " [--headless [FRAMES [FILE.png]]]" << std::endl;
             return 2;
         }
-        const unsigned long frames = arguments.size() > 1 ? std::stoul(arguments[1]) : 1;
-        return headless(frames, arguments.size() > 2 ? arguments[2] : "instanced.png");
+        const std::optional<unsigned long> frames =
+            arguments.size() > 1 ? frameCount(arguments[1]) : 1UL;
+        if (!frames) {
+            std::cerr << argv[0] << ": FRAMES must be a whole number of at least 1, not \""
+                      << arguments[1] << '"' << std::endl;
+            return 2;
+        }
+        return headless(*frames, arguments.size() > 2 ? arguments[2] : "instanced.png");
     } catch (const std::exception& failure) {
         std::cerr << failure.what() << std::endl;
         return 1;

@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
         } else if (argument.substr(0, 6) == "--out=") {
             out = argument.substr(6);
             chosen = true;
+        } else if (argument == "--out" || argument == "--out=") {
+            std::cerr << "tovra-offscreen: --out needs a file name\n" << usage;
+            return 2;
         } else if (argument == "--help" || argument == "-h") {
             std::cout << usage;
             return 0;

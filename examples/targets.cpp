@@ -15,6 +15,7 @@
 #include <GLFW/glfw3.h>
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <tovra/tovra.hpp>
@@ -166,6 +168,15 @@ void framebufferResized(GLFWwindow* window, int width, int height) {
     }
 }
 
+/// A frame count as written on the command line: digits only, at least 1.
+std::optional<unsigned long> frameCount(std::string_view text) {
+    unsigned long value = 0;
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (status != std::errc{} || end != text.data() + text.size() || value == 0)
+        return std::nullopt;
+    return value;
+}
+
 std::optional<Options> parse(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
@@ -173,7 +184,12 @@ std::optional<Options> parse(int argc, char** argv) {
         if (argument == "--headless") {
             options.headless = true;
         } else if (argument == "--frames" && i + 1 < argc) {
-            options.frames = std::strtoul(argv[++i], nullptr, 10);
+            options.frames = frameCount(argv[++i]);
+            if (!options.frames) {
+                std::cerr << argv[0] << ": --frames needs a whole number of at least 1, not \""
+                          << argv[i] << '"' << std::endl;
+                return std::nullopt;
+            }
         } else if (argument == "--png" && i + 1 < argc) {
             options.png = argv[++i];
         } else {

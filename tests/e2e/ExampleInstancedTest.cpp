@@ -65,4 +65,15 @@ TEST(ExampleInstancedTest, AnUnknownArgumentPrintsTheUsage) {
     EXPECT_NE(run.err().find("Usage:"), std::string::npos) << run.err();
 }
 
+// A count that is not a whole number of at least 1 is refused, naming it, before any frame
+// ("-1" would otherwise wrap to a count that never ends).
+TEST(ExampleInstancedTest, ABadFrameCountIsRefused) {
+    for (const char* count : {"-1", "0", "abc", "2x"}) {
+        Process run({TOVRA_EXAMPLE_INSTANCED, "--headless", count}, {sourceDir, {}});
+        EXPECT_EQ(run.wait(30s), 2) << count;
+        EXPECT_NE(run.err().find(std::string("not \"") + count + '"'), std::string::npos)
+            << run.err();
+    }
+}
+
 } // namespace
