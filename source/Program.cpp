@@ -164,7 +164,7 @@ void Program::link() {
         } else {
             if (where != -1)
                 uniforms[std::string(full)] = static_cast<GLuint>(where);
-            enterArray(full, size);
+            enterArray(full, size, where);
         }
         if (where == -1)
             continue;
@@ -174,11 +174,18 @@ void Program::link() {
         enterLongNames(active);
 }
 
-void Program::enterArray(std::string_view full, GLint size) {
+void Program::enterArray(std::string_view full, GLint size, GLint location) {
     // GL reports an array by its first element, "name[0]", with its element count.
     constexpr std::string_view firstElement = "[0]";
-    if (size > 1 && full.ends_with(firstElement))
-        arrays[std::string(full.substr(0, full.size() - firstElement.size()))] = size;
+    if (!full.ends_with(firstElement))
+        return;
+    const std::string_view array = full.substr(0, full.size() - firstElement.size());
+    if (size > 1)
+        arrays[std::string(array)] = size;
+    // A member array of a struct element ("lights[0].falloff") is named as GL names it; one
+    // at the top is under its bare name already.
+    if (location != -1 && array.find('[') != std::string_view::npos)
+        uniforms[std::string(array)] = static_cast<GLuint>(location);
 }
 
 void Program::enterLongNames(GLint active) {
@@ -194,9 +201,10 @@ void Program::enterLongNames(GLint active) {
         if (static_cast<std::size_t>(length) < 63)
             continue; // entered whole by link
         const std::string full = name.substr(0, static_cast<std::size_t>(length));
-        if (const GLint where = glGetUniformLocation(id, full.c_str()); where != -1)
+        const GLint where = glGetUniformLocation(id, full.c_str());
+        if (where != -1)
             uniforms[full] = static_cast<GLuint>(where);
-        enterArray(full, size);
+        enterArray(full, size, where);
     }
 }
 

@@ -31,9 +31,11 @@ namespace tovra {
 /// `setUniform` looks names up there. Every active uniform is entered twice: under its bare
 /// name (cut before its first "[", so that an array is found under its bare name), and under
 /// its full name as GL reports it (`lights[0].position`, `uSamp[0]`), so that a member of a
-/// struct in an array is set by name. Each element `name[i]` of an array of n > 1 elements
-/// is found too: link records the array's element count, and an element past the first is
-/// asked of GL (`glGetUniformLocation`) the first time it is set, then kept in the table.
+/// struct in an array is set by name; an array that is a member of a struct element is also
+/// entered under its name without "[0]" (`lights[0].falloff`), as GL takes it. Each element
+/// `name[i]` of an array of n > 1 elements is found too: link records the array's element count,
+/// and an element past the first is asked of GL (`glGetUniformLocation`) the first time it is set,
+/// then kept in the table.
 ///
 ///     Program program;
 ///     program << vertex;
@@ -237,8 +239,10 @@ private:
     static void setAt(GLint where, const std::vector<glm::vec2>& values);
     static void setAt(GLint where, const std::vector<glm::vec4>& values);
     static void setAt(GLint where, const std::vector<glm::mat4>& values);
-    /// Records `full` ("name[0]") as an array of `size` elements, when it is one.
-    void enterArray(std::string_view full, GLint size);
+    /// Records `full` ("name[0]") as an array of `size` elements, when it is one, and a
+    /// member array of a struct element under its name without "[0]" at `location` (not for
+    /// -1).
+    void enterArray(std::string_view full, GLint size, GLint location);
     /// Enters the uniforms whose names filled link's 64-byte buffer under their whole names.
     void enterLongNames(GLint active);
     /// The position of the "[" and the index of an element name "base[i]".

@@ -114,6 +114,16 @@ TEST_F(ProgramNamesTest, StructArrayMembersAreSetByFullName) {
     }
 }
 
+// GL takes a member array's own name for its first element, and a vector from there on.
+TEST_F(ProgramNamesTest, AMemberArrayIsSetByItsName) {
+    scene->setUniform("lights[1].falloff", std::vector<float>{4.0f, 5.0f});
+    scene->setUniform("lights[2].falloff", 6.0f);
+    EXPECT_EQ(readFloats("lights[1].falloff[0]", 1), std::vector<float>{4.0f});
+    EXPECT_EQ(readFloats("lights[1].falloff[1]", 1), std::vector<float>{5.0f});
+    EXPECT_EQ(readFloats("lights[2].falloff[0]", 1), std::vector<float>{6.0f});
+    EXPECT_EQ(readFloats("lights[0].falloff[0]", 1), std::vector<float>{0.0f});
+}
+
 TEST_F(ProgramNamesTest, ArrayElementsAreSetOneByOne) {
     scene->setUniform("weights[2]", 2.5f);
     scene->setUniform("weights[3]", -1.0f);
@@ -166,6 +176,7 @@ const Presence presences[] = {
     {"LastStructElement", "lights[2].range", true},
     {"MemberArrayElement", "lights[0].falloff[1]", true},
     {"MemberArrayInFull", "lights[2].falloff[0]", true},
+    {"MemberArrayByItsName", "lights[1].falloff", true},
     {"ArrayInFull", "weights[0]", true},
     {"ArrayElement", "weights[3]", true},
     {"SamplerElement", "uSamp[1]", true},
@@ -193,9 +204,9 @@ TEST_F(ProgramNamesTest, ListsEveryNameOnceSorted) {
         EXPECT_EQ(std::binary_search(names.begin(), names.end(), presence.uniform),
                   presence.present);
     }
-    // 3 lights × (3 members + falloff[0] + falloff[1]), weights[0..3], uSamp[0..1], uValue,
-    // and the bare "lights", "weights" and "uSamp".
-    EXPECT_EQ(names.size(), 3u * 5u + 4u + 2u + 1u + 3u);
+    // 3 lights × (3 members + falloff, falloff[0], falloff[1]), weights[0..3], uSamp[0..1],
+    // uValue, and the bare "lights", "weights" and "uSamp".
+    EXPECT_EQ(names.size(), 3u * 6u + 4u + 2u + 1u + 3u);
 }
 
 TEST_F(ProgramNamesTest, EveryEntryHasTheLocationGLGivesItsName) {
