@@ -32,6 +32,14 @@ namespace {
 
 constexpr int side = 2048;
 
+/// The next value of a xorshift sequence: the pictures' grain, the same in every run.
+std::uint32_t next(std::uint32_t& noise) {
+    noise ^= noise << 13;
+    noise ^= noise >> 17;
+    noise ^= noise << 5;
+    return noise;
+}
+
 /// Written once per process: smooth gradients, a pattern and a little noise, so that it
 /// compresses and decodes roughly as a painted texture does, not as a flat colour.
 const std::filesystem::path& picture() {
@@ -41,10 +49,7 @@ const std::filesystem::path& picture() {
         std::size_t at = 0;
         for (int y = 0; y < side; ++y) {
             for (int x = 0; x < side; ++x) {
-                noise ^= noise << 13;
-                noise ^= noise >> 17;
-                noise ^= noise << 5;
-                const auto grain = static_cast<int>(noise & 15U);
+                const auto grain = static_cast<int>(next(noise) & 15U);
                 pixels[at++] = static_cast<std::uint8_t>((x / 8 + grain) & 255);
                 pixels[at++] = static_cast<std::uint8_t>((y / 8 + grain) & 255);
                 pixels[at++] = static_cast<std::uint8_t>(((x ^ y) & 255) / 2 + grain);
@@ -70,11 +75,8 @@ const std::filesystem::path& palettePicture() {
         std::size_t at = 0;
         for (int y = 0; y < side; ++y) {
             for (int x = 0; x < side; ++x) {
-                noise ^= noise << 13;
-                noise ^= noise >> 17;
-                noise ^= noise << 5;
                 indices[at++] =
-                    static_cast<std::uint8_t>((x / 16 + y / 16 + (noise & 3U)) % entries);
+                    static_cast<std::uint8_t>((x / 16 + y / 16 + (next(noise) & 3U)) % entries);
             }
         }
         int length = 0;
