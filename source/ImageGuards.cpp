@@ -12,13 +12,16 @@
 #include <utility>
 #include <vector>
 
+#include "ImageBytes.hpp"
 #include "PngPalette.hpp"
+#include "PsdMatte.hpp"
 
 // The decoder (Debian's stb_image 2.27) mishandles some malformed files of five kinds: it
 // writes past a JPEG Huffman table, loops forever on a truncated run-length HDR, decodes a
 // truncated flat HDR and a BMP or PNG whose pixels index past its palette from uninitialised
-// memory, overflows an int on a long PNM number, and reserves up to 2 GiB for a PNG chunk
-// longer than the file, or passes memcpy a null pointer for an empty one.
+// memory, overflows an int on a long PNM number, reserves up to 2 GiB for a PNG chunk
+// longer than the file, or passes memcpy a null pointer for an empty one, and converts an
+// out-of-range float to a byte for a PSD whose colours are darker than its alpha allows.
 // The checks below refuse exactly such files before they reach it; every well-formed file
 // passes. Each mirrors the decoder's own reading of its kind, where bytes past the end read
 // as 0.
@@ -26,75 +29,6 @@
 namespace tovra::detail {
 
 namespace {
-
-/// The bytes of a file, each read once.
-class Bytes {
-public:
-    explicit Bytes(std::streambuf& in)
-        : in(in) {}
-    /// The next byte, or `end` past the last.
-    int next() {
-        const auto c = in.sbumpc();
-        if (c == std::char_traits<char>::eof())
-            return end;
-        ++count;
-        return static_cast<int>(c);
-    }
-    void skip(long long bytes) {
-        for (; bytes > 0; --bytes)
-            if (next() == end)
-                return;
-    }
-    /// Moves `bytes` on, as `skip` does, without reading them where the stream can seek;
-    /// false, at the end, when fewer remain.
-    bool advance(std::uint64_t bytes) {
-        using Offset = std::streambuf::off_type;
-        const auto here = in.pubseekoff(0, std::ios::cur, std::ios::in);
-        const auto last = here == -1 ? here : in.pubseekoff(0, std::ios::end, std::ios::in);
-        if (here == -1 || last == -1) {
-            for (; bytes > 0; --bytes)
-                if (next() == end)
-                    return false;
-            return true;
-        }
-        const auto left = static_cast<std::uint64_t>(Offset(last) - Offset(here));
-        const std::uint64_t moved = std::min(bytes, left);
-        in.pubseekoff(Offset(here) + static_cast<Offset>(moved), std::ios::beg, std::ios::in);
-        count += moved;
-        return moved == bytes;
-    }
-    /// Appends the next `size` bytes to `to`, a piece at a time, so that a length the file
-    /// does not hold reserves nothing; false, at the end, when fewer remain.
-    bool append(std::vector<std::uint8_t>& to, std::uint32_t size) {
-        constexpr std::uint32_t piece = 1U << 16;
-        while (size > 0) {
-            const std::uint32_t wanted = std::min(size, piece);
-            const std::size_t at = to.size();
-            to.resize(at + wanted);
-            const auto got = in.sgetn(reinterpret_cast<char*>(to.data() + at), wanted);
-            count += static_cast<std::uint64_t>(got);
-            to.resize(at + static_cast<std::size_t>(got));
-            if (got != static_cast<std::streamsize>(wanted))
-                return false;
-            size -= wanted;
-        }
-        return true;
-    }
-    /// A little-endian value of `size` bytes, those past the end read as 0.
-    std::uint32_t little(int size) {
-        std::uint32_t value = 0;
-        for (int i = 0; i < size; ++i)
-            value |= static_cast<std::uint32_t>(std::max(next(), 0)) << (8 * i);
-        return value;
-    }
-    /// How many bytes were read.
-    [[nodiscard]] std::uint64_t position() const { return count; }
-    static constexpr int end = -1;
-
-private:
-    std::streambuf& in;
-    std::uint64_t count = 0;
-};
 
 /// Whether every Huffman table of a JPEG (its SOI marker read) holds at most 256 codes. The
 /// decoder builds a table from the 16 code counts of a DHT segment without checking their sum.
@@ -414,6 +348,12 @@ bool decoderSafe(std::streambuf& in) {
     if (first == 'P') {
         const int kind = bytes.next();
         return (kind != '5' && kind != '6') || pnmNumbersFit(bytes);
+    }
+    if (first == '8') {
+        for (const char expected : std::string_view("BPS"))
+            if (bytes.next() != expected)
+                return true;
+        return psdMatteInRange(bytes);
     }
     if (first == '#') {
         std::string signature(1, '#');

@@ -21,7 +21,10 @@ namespace tovra::detail {
 /// - a PNG with a palette whose pixels, unfiltered, index an entry past those the file gives
 ///   (the decoder reads uninitialised entries);
 /// - a BMP with a palette whose pixels index an entry past those the file gives, or whose
-///   pixels' offset lies inside its header (the decoder reads uninitialised entries).
+///   pixels' offset lies inside its header (the decoder reads uninitialised entries);
+/// - a PSD of four channels or more with a colour darker than its alpha lets through, or a
+///   section length that does not fit an int (the decoder's matte removal converts a float
+///   below -1 to a byte, which is undefined).
 ///
 /// Every well-formed file passes, and so does any file the decoder refuses safely on its own.
 /// Reads the stream from its current position, each byte at most once, seeking past the data

@@ -186,12 +186,14 @@ inline std::string pnm(char kind, std::uint32_t width, std::uint32_t height, std
            "\n" + std::to_string(maxValue) + "\n" + std::string(samples);
 }
 
-/// A Photoshop file of 8-bit RGB(A) planes, uncompressed.
+/// A Photoshop file of RGB(A) planes, 8-bit and uncompressed unless given; with compression 1
+/// `planes` holds the rows' byte counts and the run-length data.
 inline std::string psd(std::uint32_t width, std::uint32_t height, std::uint16_t channels,
-                       std::string_view planes) {
+                       std::string_view planes, std::uint16_t depth = 8,
+                       std::uint16_t compression = 0) {
     std::string out = "8BPS" + be16(1) + std::string(6, '\0') + be16(channels) + be32(height) +
-                      be32(width) + be16(8) + be16(3);
-    out += be32(0) + be32(0) + be32(0) + be16(0);
+                      be32(width) + be16(depth) + be16(3);
+    out += be32(0) + be32(0) + be32(0) + be16(compression);
     return out + std::string(planes);
 }
 

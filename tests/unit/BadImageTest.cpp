@@ -163,6 +163,8 @@ const std::vector<Refused>& refusedFiles() {
              file[5] = 2;
              return file;
          }()},
+        {"PsdColourDarkerThanItsAlpha",
+         images::psd(1, 1, 4, std::string("\x00\x00\x00\x40", 4))},
         {"PsdWiderThanTheDecoderTakes", images::psd((1U << 24) + 1, 1, 3, std::string(3, '\0'))},
         {"Zeros", std::string(64, '\0')},
     };

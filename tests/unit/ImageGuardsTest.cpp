@@ -226,6 +226,55 @@ INSTANTIATE_TEST_SUITE_P(
                   true}),
     name);
 
+/// Planes of two pixels: red, green, blue and alpha, each given as two bytes.
+std::string twoPixels(const std::string& red, const std::string& green, const std::string& blue,
+                      const std::string& alpha) {
+    return images::psd(2, 1, 4, red + green + blue + alpha);
+}
+
+// With four channels, colours darker than the alpha lets through the white matte: the decoder
+// converts a float below -1 to a byte.
+INSTANTIATE_TEST_SUITE_P(
+    Psd, ImageGuard,
+    ::testing::Values(
+        GuardCase{"ColoursWithinTheMatte",
+                  twoPixels("\xC8\x64", "\xC8\x64", "\xC8\x64", "\x80\xFF"), true},
+        GuardCase{"ColourDarkerThanTheMatte",
+                  twoPixels("\x40\x40", "\x40\x40", "\x40\x40", "\x40\x40"), false},
+        GuardCase{"OneDarkColour", twoPixels("\xC8\x0A", "\xC8\xC8", "\xC8\xC8", "\xFF\x80"),
+                  false},
+        GuardCase{"OpaqueAndClearPixelsLeftAlone",
+                  twoPixels(std::string(2, '\0'), std::string(2, '\0'), std::string(2, '\0'),
+                            std::string("\xFF\x00", 2)),
+                  true},
+        GuardCase{"ThreeChannelsHaveNoMatte", images::psd(2, 1, 3, std::string(6, '\0')), true},
+        GuardCase{"AlphaMissingReadsAsClear",
+                  images::psd(2, 1, 4, std::string(6, '\0') + "\x40"), false},
+        GuardCase{"SixteenBitsByTheirHighByte",
+                  images::psd(1, 1, 4, std::string("\x00\xFF\x00\xFF\x00\xFF\x40\xFF", 8), 16),
+                  false},
+        // Run-length data: the rows' byte counts, then per channel a run of 2 (0xFF) or two
+        // literal bytes (0x01).
+        GuardCase{"RunLengthDarker",
+                  images::psd(2, 1, 4,
+                              std::string(8, '\0') + std::string("\xFF\x00\xFF\x00\xFF\x00\xFF\x40", 8), 8, 1),
+                  false},
+        GuardCase{"RunLengthWithinTheMatte",
+                  images::psd(2, 1, 4,
+                              std::string(8, '\0') + "\xFF\xC8\x01\xC8\xC8\xFF\xC8\xFF\x80",
+                              8, 1),
+                  true},
+        GuardCase{"RunLengthRefusedByTheDecoder",
+                  images::psd(2, 1, 4, std::string(8, '\0') + std::string("\xFE\x00", 2), 8, 1), true},
+        GuardCase{"SectionLongerThanAnInt",
+                  [] {
+                      std::string file = twoPixels("\xC8\x64", "\xC8\x64", "\xC8\x64", "\x80\xFF");
+                      file.replace(26, 4, images::be32(0x80000000U)); // the mode data's length
+                      return file;
+                  }(),
+                  false}),
+    name);
+
 // Every index of a BMP with a palette names an entry the file gives: the decoder leaves the
 // others uninitialised. An offset inside the header gives no entry at all.
 INSTANTIATE_TEST_SUITE_P(
