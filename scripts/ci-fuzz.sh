@@ -68,7 +68,11 @@ wait "$images" || status=1
 
 for name in texture-buffer dynamic-buffer; do
     done_runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$fuzz/$name.log")
-    echo "fuzz $name: ${done_runs:-?} inputs${seconds:+ in ${seconds}s}${seconds:- (seed 1)}"
+    if [ -n "$seconds" ]; then
+        echo "fuzz $name: ${done_runs:-?} inputs in ${seconds}s"
+    else
+        echo "fuzz $name: ${done_runs:-?} inputs (seed 1)"
+    fi
 done
 if [ "$status" -ne 0 ]; then
     for name in texture-buffer dynamic-buffer; do
