@@ -145,12 +145,13 @@ std::uint64_t claimedPixels(const std::uint8_t* bytes, std::size_t length) {
     const std::string text(reinterpret_cast<const char*>(bytes),
                            std::min<std::size_t>(length, 4096));
     if (starts("P5") || starts("P6")) {
-        // The first two numbers, comments aside; capped, as anything that long is refused.
+        // The first two numbers, comments (to the end of the line, "\n" or "\r", as the
+        // decoder reads them) aside; capped, as anything that long is refused.
         std::uint64_t numbers[2] = {0, 0};
         std::size_t i = 2;
         for (std::uint64_t& number : numbers) {
             while (i < text.size() && !std::isdigit(static_cast<unsigned char>(text[i])))
-                i = text[i] == '#' ? text.find('\n', i) : i + 1;
+                i = text[i] == '#' ? text.find_first_of("\n\r", i) : i + 1;
             for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
                 number = std::min<std::uint64_t>(number * 10 + (text[i] - '0'), 1U << 30);
         }

@@ -87,8 +87,9 @@ bool rowInPalette(const std::uint8_t* row, std::uint32_t columns, unsigned depth
 
 bool pngIndicesInPalette(const PalettedPng& png, const std::vector<std::uint8_t>& compressed) {
     constexpr std::uint32_t largest = 1U << 24; // the decoder's limit on either side
-    if (png.width == 0 || png.height == 0 || png.width > largest || png.height > largest ||
-        (1U << 30) / png.width / 4 < png.height)
+    const bool depthTaken = png.depth == 1 || png.depth == 2 || png.depth == 4 || png.depth == 8;
+    if (!depthTaken || png.width == 0 || png.height == 0 || png.width > largest ||
+        png.height > largest || (1U << 30) / png.width / 4 < png.height)
         return true;
     if (png.entries >= (1U << png.depth))
         return true; // every index the depth can hold has its entry

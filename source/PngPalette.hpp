@@ -26,7 +26,8 @@ struct PalettedPng {
 /// IDAT chunks in order; it is inflated and unfiltered as the decoder does it (each Adam7 pass
 /// on its own), and the indices are read as the decoder unpacks them, the padding bits at the
 /// end of a row left out. Data the decoder refuses (a bad stream, too few bytes, an unknown
-/// filter, an image over its size limits) passes: it then finds no image on its own.
+/// filter, a depth other than 1, 2, 4 or 8, an image over its size limits) passes: it then
+/// finds no image on its own.
 /// Costs one inflation of the data and one pass over it, except for a palette with an entry
 /// for every index the depth can hold, which needs no look at the data.
 [[nodiscard]] bool pngIndicesInPalette(const PalettedPng& png,

@@ -214,6 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
         // What the decoder refuses itself passes.
         GuardCase{"RowsMissing", images::pngWithPalette(2, 2, 8, 1, std::string("\0\x05\x05", 3)),
                   true},
+        GuardCase{"DepthTheDecoderRefuses",
+                  images::pngWithPalette(2, 1, 0, 1, std::string("\0\x05\x05", 3)), true},
         GuardCase{"UnknownFilter",
                   images::pngWithPalette(2, 1, 8, 1, std::string("\x05\x05\x05", 3)), true},
         GuardCase{"DataNotInflatable",
