@@ -334,7 +334,11 @@ bool decoderSafe(std::streambuf& in) {
         int c = first;
         while (c == 0xFF)
             c = bytes.next();
-        return c != 0xD8 || jpegTablesFit(bytes);
+        if (c != 0xD8)
+            return true;
+        // The decoder finds the start marker, then rewinds within the first 128 bytes it
+        // read: a marker past them, and everything after it, it would read from further on.
+        return bytes.position() <= 128 && jpegTablesFit(bytes);
     }
     if (first == 'B')
         return bmpIndicesInPalette(bytes);

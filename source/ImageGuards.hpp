@@ -11,7 +11,9 @@ namespace tovra::detail {
 /// Whether the bytes of an image file may go to the decoder (Debian's stb_image 2.27): false
 /// only for a file of one of these malformed kinds, each of which makes the decoder misbehave:
 ///
-/// - a JPEG with a Huffman table of more than 256 codes (the decoder writes past the table);
+/// - a JPEG with a Huffman table of more than 256 codes (the decoder writes past the table), or
+///   whose start marker comes after more than 126 fill bytes (the decoder then rewinds within
+///   its first 128 bytes and reads on from further in the file than this check does);
 /// - a binary PNM ("P5", "P6") whose width, height or maximum value does not fit an int (the
 ///   decoder's accumulation overflows);
 /// - a Radiance HDR ("#?RADIANCE", "#?RGBE") whose header or pixels end early (run-length data

@@ -98,6 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "\xFF\xD8\xFF\xC4" + images::be16(2 + 17 + 16 * 255) + "\x13" +
                       std::string(16, '\xFF') + std::string(std::size_t{16} * 255, '\x01'),
                   false},
+        // The decoder rewinds within the first 128 bytes after finding the start marker.
+        GuardCase{"StartMarkerInTheFirst128Bytes", std::string(126, '\xFF') + jpeg(), true},
+        GuardCase{"StartMarkerPastTheFirst128Bytes", std::string(127, '\xFF') + jpeg(), false},
         GuardCase{"TableOf4080CodesAfterFillBytes",
                   "\xFF\xFF\xFF\xD8\xFF\xC4" + images::be16(2 + 17 + 16 * 255) + "\x13" +
                       std::string(16, '\xFF') + std::string(std::size_t{16} * 255, '\x01'),
