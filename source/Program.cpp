@@ -100,8 +100,10 @@ void Program::attach(const Source& source) {
     glAttachShader(id, source.id());
     stages |= Categorie(source.categorie());
     std::error_code failed;
-    attached.push_back({source.path(), source.categorie(),
-                        std::filesystem::last_write_time(source.path(), failed)});
+    attached.push_back({source.path(),
+                        source.categorie(),
+                        std::filesystem::last_write_time(source.path(), failed),
+                        {}});
 }
 
 void Program::operator<<(const Source& source) {
@@ -269,18 +271,16 @@ void Program::kill() {
 bool Program::reload() {
     // A stage file that is missing for a moment (an editor that saves by replacing the file)
     // defers the reload: no time is taken until every file is there.
-    std::vector<std::filesystem::file_time_type> times;
-    times.reserve(attached.size());
-    for (const Attached& stage : attached) {
+    for (Attached& stage : attached) {
         std::error_code failed;
-        times.push_back(std::filesystem::last_write_time(stage.file, failed));
+        stage.seen = std::filesystem::last_write_time(stage.file, failed);
         if (failed)
             return false;
     }
     bool changed = false;
-    for (std::size_t i = 0; i < attached.size(); ++i) {
-        if (times[i] != attached[i].time) {
-            attached[i].time = times[i];
+    for (Attached& stage : attached) {
+        if (stage.seen != stage.time) {
+            stage.time = stage.seen;
             changed = true;
         }
     }

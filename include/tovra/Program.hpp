@@ -253,6 +253,7 @@ private:
         std::filesystem::path file;
         Source::Categorie categorie;
         std::filesystem::file_time_type time;
+        std::filesystem::file_time_type seen; // reload's latest query, taken once all answer
     };
 
     bool ready = false;
