@@ -24,7 +24,7 @@ fi
 if [ ! -f "$build/compile_commands.json" ]; then
     cmake -S . -B "$build" >/dev/null || exit 1
 fi
-tidy=$(ls source/*.cpp demo/*.cpp tools/*.cpp examples/*.cpp 2>/dev/null)
+tidy=$(ls source/*.cpp source/detail/*.cpp source/image/*.cpp demo/*.cpp tools/*.cpp examples/*.cpp 2>/dev/null)
 echo "== clang-tidy-14 -p $build: $(echo "$tidy" | wc -l) files"
 for file in $tidy; do
     if ! grep -q "\"file\": \"$PWD/$file\"" "$build/compile_commands.json"; then

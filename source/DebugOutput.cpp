@@ -8,7 +8,7 @@
 #include <tovra/DebugOutput.hpp>
 #include <tovra/debug_error.hpp>
 
-#include "Label.hpp"
+#include "detail/Label.hpp"
 
 namespace tovra {
 

@@ -11,7 +11,7 @@
 
 #include <tovra/DynamicBuffer.hpp>
 
-#include "GLName.hpp"
+#include "detail/GLName.hpp"
 
 namespace tovra {
 

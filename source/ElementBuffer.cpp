@@ -3,8 +3,8 @@
 #include <tovra/ElementBuffer.hpp>
 #include <tovra/VertexArray.hpp>
 
-#include "GLName.hpp"
-#include "Label.hpp"
+#include "detail/GLName.hpp"
+#include "detail/Label.hpp"
 
 namespace tovra {
 

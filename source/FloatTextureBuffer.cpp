@@ -6,8 +6,8 @@
 
 #include <tovra/FloatTextureBuffer.hpp>
 
-#include "FloatDecoding.hpp"
-#include "PixelFormat.hpp"
+#include "image/FloatDecoding.hpp"
+#include "detail/PixelFormat.hpp"
 
 namespace tovra {
 

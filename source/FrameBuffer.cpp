@@ -10,10 +10,10 @@
 #include <tovra/FrameBuffer.hpp>
 #include <tovra/framebuffer_error.hpp>
 
-#include "GLName.hpp"
-#include "Label.hpp"
-#include "PixelPack.hpp"
-#include "RenderStorage.hpp"
+#include "detail/GLName.hpp"
+#include "detail/Label.hpp"
+#include "detail/PixelPack.hpp"
+#include "detail/Renderbuffer.hpp"
 
 namespace tovra {
 

@@ -15,9 +15,9 @@
 #include <tovra/Program.hpp>
 #include <tovra/shader_error.hpp>
 
-#include "GLName.hpp"
-#include "Label.hpp"
-#include "ShaderText.hpp"
+#include "detail/GLName.hpp"
+#include "detail/Label.hpp"
+#include "detail/ShaderText.hpp"
 
 namespace tovra {
 

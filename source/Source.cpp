@@ -6,8 +6,8 @@
 #include <tovra/Source.hpp>
 #include <tovra/shader_error.hpp>
 
-#include "Label.hpp"
-#include "ShaderText.hpp"
+#include "detail/Label.hpp"
+#include "detail/ShaderText.hpp"
 
 namespace tovra {
 

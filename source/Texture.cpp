@@ -17,9 +17,9 @@
 #include <tovra/Texture.hpp>
 #include <tovra/TextureBuffer.hpp>
 
-#include "GLName.hpp"
-#include "Label.hpp"
-#include "PixelPack.hpp"
+#include "detail/GLName.hpp"
+#include "detail/Label.hpp"
+#include "detail/PixelPack.hpp"
 
 namespace tovra {
 

@@ -15,11 +15,11 @@
 
 #include <tovra/TextureBuffer.hpp>
 
-#include "FloatDecoding.hpp"
-#include "ImageFile.hpp"
-#include "ImageGuards.hpp"
-#include "PngPalette.hpp"
-#include "ServedFile.hpp"
+#include "image/FloatDecoding.hpp"
+#include "image/Decoder.hpp"
+#include "image/Guards.hpp"
+#include "image/PngGuard.hpp"
+#include "image/ServedFile.hpp"
 
 // The decoder is compiled here with internal linkage, so that its symbols and its settings
 // cannot clash with a copy that the application links itself.

@@ -2,8 +2,8 @@
 
 #include <tovra/VertexArray.hpp>
 
-#include "GLName.hpp"
-#include "Label.hpp"
+#include "detail/GLName.hpp"
+#include "detail/Label.hpp"
 
 namespace tovra {
 

@@ -7,8 +7,8 @@
 #include <tovra/VertexArray.hpp>
 #include <tovra/VerticeBuffer.hpp>
 
-#include "GLName.hpp"
-#include "Label.hpp"
+#include "detail/GLName.hpp"
+#include "detail/Label.hpp"
 
 namespace tovra {
 

@@ -1,6 +1,6 @@
 // The checks run on an image file before the decoder sees it, each with the malformed files it
 // stops and the nearest well-formed files, which it lets through.
-#include "ImageGuards.hpp"
+#include "image/Guards.hpp"
 
 #include <cstdint>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // The check of a Photoshop file's colours against its alpha, part of the checks that keep
 // malformed image files away from the image decoder (ImageGuards.hpp). Internal to the library.
 
-#include "ImageBytes.hpp"
+#include "image/ByteReader.hpp"
 
 namespace tovra::detail {
 

@@ -1,4 +1,4 @@
-#include "Label.hpp"
+#include "detail/Label.hpp"
 
 #include <algorithm>
 

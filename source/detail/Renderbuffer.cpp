@@ -1,4 +1,4 @@
-#include "RenderStorage.hpp"
+#include "detail/Renderbuffer.hpp"
 
 #include <GL/glew.h>
 

@@ -1,4 +1,4 @@
-#include "PsdMatte.hpp"
+#include "image/PsdGuard.hpp"
 
 #include <algorithm>
 #include <cstddef>

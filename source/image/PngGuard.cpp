@@ -1,4 +1,4 @@
-#include "PngPalette.hpp"
+#include "image/PngGuard.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "ShaderText.hpp"
+#include "detail/ShaderText.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "ImageFile.hpp"
+#include "image/Decoder.hpp"
 
 #include <GL/glew.h>
 
@@ -18,7 +18,7 @@
 
 #include <tovra/TextureBuffer.hpp>
 
-#include "PixelFormat.hpp"
+#include "detail/PixelFormat.hpp"
 
 // The encoder is compiled here with internal linkage, so that its symbols and its settings
 // (the flip among them) cannot clash with a copy that the application links itself.

@@ -1,4 +1,4 @@
-#include "ImageGuards.hpp"
+#include "image/Guards.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "ImageBytes.hpp"
-#include "PngPalette.hpp"
-#include "PsdMatte.hpp"
+#include "image/ByteReader.hpp"
+#include "image/PngGuard.hpp"
+#include "image/PsdGuard.hpp"
 
 // The decoder (Debian's stb_image 2.27) mishandles some malformed files of five kinds: it
 // writes past a JPEG Huffman table, loops forever on a truncated run-length HDR, decodes a

@@ -1,4 +1,4 @@
-#include "ServedFile.hpp"
+#include "image/ServedFile.hpp"
 
 #include <algorithm>
 #include <cstring>
