@@ -20,6 +20,7 @@
 #include <tovra/TextureBuffer.hpp>
 #include <tovra/Transformable.hpp>
 #include <tovra/UniformBuffer.hpp>
+#include <tovra/UniformValue.hpp>
 #include <tovra/VertexArray.hpp>
 #include <tovra/VerticeBuffer.hpp>
 #include <tovra/View.hpp>
