@@ -1,8 +1,8 @@
 #pragma once
 
-// Reading pixels back from GL into client memory, for the read operations of FrameBuffer and
-// Texture: the pack state set for tight rows and put back afterwards, and bindings put back
-// as they were found.
+// Moving pixels between GL and client memory, for the uploads and reads of FrameBuffer and
+// Texture: the pack and unpack state set for tight rows and put back afterwards, and bindings
+// put back as they were found.
 
 #include <GL/glew.h>
 
@@ -10,14 +10,25 @@
 #include <cstdint>
 #include <vector>
 
+#include "detail/GLQuery.hpp"
+
 namespace tovra::detail {
 
-/// One value of `glGetIntegerv`.
-inline GLint integer(GLenum name) {
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
-}
+/// For its lifetime GL unpacks client rows with alignment 1, as the library's images are
+/// tightly packed; the alignment found is set again when it goes. One query, two state calls.
+class UnpackAlignment {
+public:
+    UnpackAlignment()
+        : saved(integer(GL_UNPACK_ALIGNMENT)) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    }
+    ~UnpackAlignment() { glPixelStorei(GL_UNPACK_ALIGNMENT, saved); }
+    UnpackAlignment(const UnpackAlignment&) = delete;
+    UnpackAlignment& operator=(const UnpackAlignment&) = delete;
+
+private:
+    GLint saved;
+};
 
 /// For its lifetime, GL packs pixels into client memory as tightly packed rows: alignment 1,
 /// no row length, skips or image height of its own, no byte swapping, and no buffer bound to

@@ -18,6 +18,7 @@
 
 #include <tovra/TextureBuffer.hpp>
 
+#include "detail/Hex.hpp"
 #include "detail/PixelFormat.hpp"
 
 // The encoder is compiled here with internal linkage, so that its symbols and its settings
@@ -201,9 +202,7 @@ void writeImageFile(const TextureBuffer& image, const std::filesystem::path& pat
         fail("the buffer is empty");
     const int channels = channelsOf(image.format());
     if (channels == 0) {
-        std::ostringstream format;
-        format << "0x" << std::hex << image.format();
-        fail("format " + format.str() + " is not GL_RED, GL_RG, GL_RGB or GL_RGBA");
+        fail("format " + detail::hex(image.format()) + " is not GL_RED, GL_RG, GL_RGB or GL_RGBA");
     }
     const std::uint64_t width = image.width();
     const std::uint64_t height = image.height();

@@ -332,7 +332,7 @@ const BadSave badSaves[] = {
     {"bytes_without_size", [] { return TextureBuffer(0, 0, GL_RGB, Bytes(3)); }, "existing.png",
      "it holds 3 bytes, where 0 x 0 x 3 are needed"},
     {"other_format", [] { return TextureBuffer(2, 2, GL_BGR, Bytes(12)); }, "existing.png",
-     "format 0x80e0 is not GL_RED, GL_RG, GL_RGB or GL_RGBA"},
+     "format 0x80E0 is not GL_RED, GL_RG, GL_RGB or GL_RGBA"},
     {"depth_format", [] { return TextureBuffer(2, 2, GL_DEPTH_COMPONENT, Bytes(4)); },
      "existing.png", "format 0x1902 is not GL_RED, GL_RG, GL_RGB or GL_RGBA"},
     {"tga_too_wide", [] { return TextureBuffer(65536, 1, GL_RED, Bytes(65536)); }, "existing.tga",
