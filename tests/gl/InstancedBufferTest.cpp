@@ -94,6 +94,16 @@ TEST_F(InstancedBufferTest, AGivenLocationAndDivisorAreWiredThere) {
         EXPECT_EQ(attributeOf(vertexArray.identifier(), unused).enabled, GL_FALSE) << unused;
 }
 
+// The last four locations hold a matrix exactly: the bound is GL's count, not one short of it.
+TEST_F(InstancedBufferTest, AMatrixFitsInTheLastFourLocations) {
+    const VertexArray vertexArray(false);
+    const GLuint last = maxAttributes() - 4;
+    const VerticeBuffer instances(vertexArray, {MAT4}, 32, EditMode::STATIC, {2, last});
+    EXPECT_EQ(instances.firstLocation(), last);
+    expectWired(vertexArray, instances,
+                {{last, 4, 0}, {last + 1, 4, 16}, {last + 2, 4, 32}, {last + 3, 4, 48}}, 64, 2);
+}
+
 TEST_F(InstancedBufferTest, TheFirstBufferOfAnEmptyVertexArrayStartsAtZero) {
     const VertexArray vertexArray(false);
     const VerticeBuffer instances(vertexArray, {VEC2}, 8, EditMode::STATIC, {});
