@@ -11,9 +11,12 @@
 #include <string>
 #include <utility>
 
+#include <tovra/DrawCommands.hpp>
 #include <tovra/DynamicBuffer.hpp>
+#include <tovra/StorageBuffer.hpp>
 #include <tovra/VertexArray.hpp>
 
+#include "detail/Capability.hpp"
 #include "detail/GLName.hpp"
 #include "detail/Label.hpp"
 
@@ -105,7 +108,9 @@ DynamicBuffer<T, target>::DynamicBuffer(DynamicBuffer&& other) noexcept
     , labelText(std::move(other.labelText))
     , capacity(std::exchange(other.capacity, 0))
     , count(std::exchange(other.count, 0))
-    , factor(other.factor) {}
+    , factor(other.factor)
+    , attached(std::exchange(other.attached, false))
+    , attachedAt(other.attachedAt) {}
 
 template <typename T, GLenum target>
 DynamicBuffer<T, target>& DynamicBuffer<T, target>::operator=(DynamicBuffer&& other) noexcept {
@@ -119,6 +124,8 @@ DynamicBuffer<T, target>& DynamicBuffer<T, target>::operator=(DynamicBuffer&& ot
         capacity = std::exchange(other.capacity, 0);
         count = std::exchange(other.count, 0);
         factor = other.factor;
+        attached = std::exchange(other.attached, false);
+        attachedAt = other.attachedAt;
     }
     return *this;
 }
@@ -188,8 +195,13 @@ void DynamicBuffer<T, target>::create(std::size_t room) {
 
 template <typename T, GLenum target>
 void DynamicBuffer<T, target>::create(const std::vector<T>& data) {
-    generate(data.size(), data.data());
-    count = data.size();
+    create(data.data(), data.size());
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::create(const T* data, std::size_t n) {
+    generate(n, data);
+    count = n;
 }
 
 template <typename T, GLenum target>
@@ -224,6 +236,8 @@ void DynamicBuffer<T, target>::generate(std::size_t room, const T* data) {
     id = fresh;
     capacity = room;
     wire();
+    if (attached)
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, attachedAt, id);
 }
 
 template <typename T, GLenum target>
@@ -232,10 +246,47 @@ void DynamicBuffer<T, target>::insert(const std::vector<T>& data, std::size_t po
 }
 
 template <typename T, GLenum target>
-void DynamicBuffer<T, target>::insert(const T* data, std::size_t n, std::size_t position) {
-    if (position > count)
+void DynamicBuffer<T, target>::checkInsert(std::size_t position, std::size_t size) {
+    if (position > size)
         throw std::out_of_range("Cannot insert at position " + std::to_string(position) +
-                                " in a buffer of size " + std::to_string(count) + ".");
+                                " in a buffer of size " + std::to_string(size) + ".");
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::checkExtract(std::size_t from, std::size_t to, std::size_t size,
+                                            GLuint name) {
+    if (to > size)
+        throw std::overflow_error("Cannot extract datas out of buffer " + std::to_string(name) +
+                                  ": the range " + std::to_string(from) + " to " +
+                                  std::to_string(to) + " ends past its size " +
+                                  std::to_string(size) + ".");
+    if (from > to)
+        throw std::out_of_range("Cannot extract from " + std::to_string(from) + " to " +
+                                std::to_string(to) + ": the range ends before it begins.");
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::attachAt(GLuint binding) {
+    attached = true;
+    attachedAt = binding;
+    if (id != 0)
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding, id);
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::checkStorageBinding(const char* who, GLuint binding) {
+    detail::requireFeature(detail::storageFeature);
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS, &most);
+    if (binding >= static_cast<GLuint>(most))
+        throw std::invalid_argument(
+            std::string(who) + " cannot use storage binding " + std::to_string(binding) +
+            ": GL offers " + std::to_string(most) + " (GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS).");
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::insert(const T* data, std::size_t n, std::size_t position) {
+    checkInsert(position, count);
     if (n == 0)
         return;
     requireOwner("insert into");
@@ -272,9 +323,14 @@ void DynamicBuffer<T, target>::push_back(const std::vector<T>& data) {
 
 template <typename T, GLenum target>
 void DynamicBuffer<T, target>::set(const std::vector<T>& data) {
+    set(data.data(), data.size());
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::set(const T* data, std::size_t n) {
     requireOwner("set");
-    generate(data.size(), data.data());
-    count = data.size();
+    generate(n, data);
+    count = n;
 }
 
 template <typename T, GLenum target>
@@ -376,6 +432,8 @@ void DynamicBuffer<T, target>::regrow(std::size_t room, const T* data, std::size
     glBindBuffer(target, id);
     detail::relabel(GL_BUFFER, id, labelText);
     wire();
+    if (attached)
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, attachedAt, id);
     capacity = room;
     count += n;
 }
@@ -387,14 +445,7 @@ std::vector<T> DynamicBuffer<T, target>::extract() const {
 
 template <typename T, GLenum target>
 std::vector<T> DynamicBuffer<T, target>::extract(std::size_t from, std::size_t to) const {
-    if (to > count)
-        throw std::overflow_error("Cannot extract datas out of buffer " + std::to_string(id) +
-                                  ": the range " + std::to_string(from) + " to " +
-                                  std::to_string(to) + " ends past its size " +
-                                  std::to_string(count) + ".");
-    if (from > to)
-        throw std::out_of_range("Cannot extract from " + std::to_string(from) + " to " +
-                                std::to_string(to) + ": the range ends before it begins.");
+    checkExtract(from, to, count, id);
     // Allocated before mapping, so that an allocation failure leaves nothing mapped.
     std::vector<T> elements(to - from);
     extract(elements.data(), from, to);
@@ -413,5 +464,7 @@ void DynamicBuffer<T, target>::extract(T* into, std::size_t from, std::size_t to
 
 template class DynamicBuffer<float, GL_ARRAY_BUFFER>;
 template class DynamicBuffer<unsigned, GL_ELEMENT_ARRAY_BUFFER>;
+template class DynamicBuffer<std::byte, GL_SHADER_STORAGE_BUFFER>;
+template class DynamicBuffer<DrawElementsCommand, GL_DRAW_INDIRECT_BUFFER>;
 
 } // namespace tovra

@@ -7,6 +7,7 @@
 #include <tovra/DebugMessage.hpp>
 #include <tovra/DebugOutput.hpp>
 #include <tovra/Diagnostic.hpp>
+#include <tovra/DrawCommands.hpp>
 #include <tovra/DynamicBuffer.hpp>
 #include <tovra/EditMode.hpp>
 #include <tovra/ElementBuffer.hpp>
@@ -17,6 +18,7 @@
 #include <tovra/LazyCamera.hpp>
 #include <tovra/Program.hpp>
 #include <tovra/Source.hpp>
+#include <tovra/StorageBuffer.hpp>
 #include <tovra/Target.hpp>
 #include <tovra/Texture.hpp>
 #include <tovra/TextureBuffer.hpp>
@@ -30,6 +32,7 @@
 #include <tovra/debug_error.hpp>
 #include <tovra/framebuffer_error.hpp>
 #include <tovra/layout.hpp>
+#include <tovra/memoryBarrier.hpp>
 #include <tovra/opengl_error.hpp>
 #include <tovra/shader_error.hpp>
 #include <tovra/source_location.hpp>
