@@ -10,10 +10,13 @@
 #include <tovra/DynamicBuffer.hpp>
 #include <tovra/EditMode.hpp>
 #include <tovra/ElementBuffer.hpp>
+#include <tovra/Fence.hpp>
 #include <tovra/FloatTextureBuffer.hpp>
 #include <tovra/FrameBuffer.hpp>
 #include <tovra/HeadlessContext.hpp>
+#include <tovra/PendingImage.hpp>
 #include <tovra/Program.hpp>
+#include <tovra/ReadbackRing.hpp>
 #include <tovra/Source.hpp>
 #include <tovra/Target.hpp>
 #include <tovra/Texture.hpp>
