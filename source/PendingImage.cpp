@@ -66,7 +66,8 @@ bool PendingImage::ready() const {
 TextureBuffer PendingImage::get() {
     if (buffer == 0)
         throw std::logic_error("PendingImage::get: the image was already taken or moved from");
-    static_cast<void>(done->wait(std::chrono::nanoseconds::max()));
+    while (done->wait(std::chrono::nanoseconds::max()) == Fence::Status::TIMEOUT) {
+    }
     std::vector<std::uint8_t> bytes(std::size_t{imageWidth} * imageHeight *
                                     static_cast<std::size_t>(detail::channelsOf(pixelFormat)));
     detail::copyFromBuffer(buffer, bytes.size(), bytes.data());

@@ -83,7 +83,8 @@ std::optional<TextureBuffer> ReadbackRing::pop() {
     if (count == 0)
         return std::nullopt;
     Slot& slot = slots[oldest];
-    static_cast<void>(slot.done->wait(std::chrono::nanoseconds::max()));
+    while (slot.done->wait(std::chrono::nanoseconds::max()) == Fence::Status::TIMEOUT) {
+    }
     std::vector<std::uint8_t> bytes(std::size_t{slot.width} * slot.height * 4);
     detail::copyFromBuffer(slot.buffer, bytes.size(), bytes.data());
     slot.done.reset();

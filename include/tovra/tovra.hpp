@@ -18,6 +18,7 @@
 #include <tovra/Program.hpp>
 #include <tovra/ReadbackRing.hpp>
 #include <tovra/Source.hpp>
+#include <tovra/StreamBuffer.hpp>
 #include <tovra/Target.hpp>
 #include <tovra/Texture.hpp>
 #include <tovra/TextureBuffer.hpp>
