@@ -13,9 +13,11 @@
 #include <tovra/Fence.hpp>
 #include <tovra/FloatTextureBuffer.hpp>
 #include <tovra/FrameBuffer.hpp>
+#include <tovra/FrameProfiler.hpp>
 #include <tovra/HeadlessContext.hpp>
 #include <tovra/PendingImage.hpp>
 #include <tovra/Program.hpp>
+#include <tovra/Query.hpp>
 #include <tovra/ReadbackRing.hpp>
 #include <tovra/Source.hpp>
 #include <tovra/StreamBuffer.hpp>
