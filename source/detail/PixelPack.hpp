@@ -32,25 +32,27 @@ private:
 
 /// For its lifetime, GL packs pixels into client memory as tightly packed rows: alignment 1,
 /// no row length, skips or image height of its own, no byte swapping, and no buffer bound to
-/// GL_PIXEL_PACK_BUFFER (which would turn the destination pointer into a buffer offset).
+/// GL_PIXEL_PACK_BUFFER (which would turn the destination pointer into a buffer offset) -- or
+/// `packBuffer` bound there, to pack into that buffer at the offsets passed instead.
 /// Whatever it found is set again when it goes. Costs 9 queries and up to 18 state calls.
 class TightPacking {
 public:
-    TightPacking() {
+    explicit TightPacking(GLuint packInto = 0)
+        : target(packInto) {
         for (std::size_t i = 0; i < count; ++i) {
             saved[i] = integer(names[i]);
             if (saved[i] != tight[i])
                 glPixelStorei(names[i], tight[i]);
         }
         packBuffer = integer(GL_PIXEL_PACK_BUFFER_BINDING);
-        if (packBuffer != 0)
-            glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        if (static_cast<GLuint>(packBuffer) != target)
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, target);
     }
     ~TightPacking() {
         for (std::size_t i = 0; i < count; ++i)
             if (saved[i] != tight[i])
                 glPixelStorei(names[i], saved[i]);
-        if (packBuffer != 0)
+        if (static_cast<GLuint>(packBuffer) != target)
             glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
     }
     TightPacking(const TightPacking&) = delete;
@@ -64,6 +66,7 @@ private:
     };
     static constexpr GLint tight[count] = {1, 0, 0, 0, 0, 0, GL_FALSE, GL_FALSE};
 
+    GLuint target;
     GLint saved[count] = {};
     GLint packBuffer = 0;
 };
