@@ -2,7 +2,6 @@
 #include <array>
 #include <charconv>
 #include <filesystem>
-#include <glm/gtc/type_ptr.hpp>
 #include <list>
 #include <optional>
 #include <stdexcept>
@@ -16,6 +15,7 @@
 #include <tovra/shader_error.hpp>
 
 #include "detail/GLName.hpp"
+#include "detail/InfoLog.hpp"
 #include "detail/Label.hpp"
 #include "detail/ShaderText.hpp"
 
@@ -28,13 +28,6 @@ constexpr std::uint8_t fragmentBit = Program::Categorie(Source::FRAGMENT);
 
 constexpr bool complete(std::uint8_t stages) {
     return (stages & vertexBit) != 0 && (stages & fragmentBit) != 0;
-}
-
-/// The first component of the first element, or null for an empty array (GL reads nothing
-/// when the count is 0).
-template <typename T>
-const auto* first(const std::vector<T>& values) {
-    return values.empty() ? nullptr : glm::value_ptr(values.front());
 }
 
 constexpr const char* stageName(Source::Categorie stage) {
@@ -53,11 +46,6 @@ constexpr const char* stageName(Source::Categorie stage) {
         return "compute";
     }
     return "unknown";
-}
-
-template <typename T>
-GLsizei count(const std::vector<T>& values) {
-    return static_cast<GLsizei>(values.size());
 }
 
 } // namespace
@@ -136,13 +124,11 @@ void Program::link() {
     if (status == GL_FALSE) {
         ready = false;
         std::string log = detail::infoLog(id, true);
-        // The message keeps the first 511 characters, as a log read into 512 bytes would.
-        const std::string message = log.substr(0, 511);
         std::vector<error::Diagnostic> diagnostics = error::Diagnostic::Parse(log, {});
         for (const Attached& stage : attached)
             diagnostics.push_back({stage.file, 0, 0, error::Diagnostic::NOTE,
                                    std::string(stageName(stage.categorie)) + " stage attached"});
-        throw error::shader_error(message.c_str(), nullptr, std::move(log), std::move(diagnostics));
+        detail::throwLog(std::move(log), nullptr, std::move(diagnostics));
     }
 
     GLint active = 0;
@@ -351,70 +337,6 @@ GLint Program::remember(const char* name, std::size_t length) const {
     const auto& [key, where] = entry(std::string(name, length));
     recent[slotOf(name)] = {name, key.data(), key.size(), static_cast<GLint>(where)};
     return static_cast<GLint>(where);
-}
-
-void Program::setUniform(const std::string& name, int value) const {
-    glUniform1i(location(name), value);
-}
-
-void Program::setUniform(const std::string& name, unsigned value) const {
-    glUniform1ui(location(name), value);
-}
-
-void Program::setUniform(const std::string& name, float value) const {
-    glUniform1f(location(name), value);
-}
-
-void Program::setUniform(const std::string& name, double value) const {
-    glUniform1d(location(name), value);
-}
-
-void Program::setUniform(const std::string& name, char value) const {
-    setUniform(name, static_cast<int>(value));
-}
-
-void Program::setUniform(const std::string& name, const glm::mat4& value) const {
-    glUniformMatrix4fv(location(name), 1, GL_FALSE, glm::value_ptr(value));
-}
-
-void Program::setUniform(const std::string& name, const glm::vec2& value) const {
-    glUniform2f(location(name), value.x, value.y);
-}
-
-void Program::setUniform(const std::string& name, const glm::vec3& value) const {
-    glUniform3f(location(name), value.x, value.y, value.z);
-}
-
-void Program::setUniform(const std::string& name, const glm::uvec3& value) const {
-    glUniform3ui(location(name), value.x, value.y, value.z);
-}
-
-void Program::setUniform(const std::string& name, const glm::ivec3& value) const {
-    glUniform3i(location(name), value.x, value.y, value.z);
-}
-
-void Program::setUniform(const std::string& name, const glm::vec4& value) const {
-    glUniform4f(location(name), value.x, value.y, value.z, value.w);
-}
-
-void Program::setUniform(const std::string& name, const std::vector<int>& values) const {
-    glUniform1iv(location(name), count(values), values.data());
-}
-
-void Program::setUniform(const std::string& name, const std::vector<float>& values) const {
-    glUniform1fv(location(name), count(values), values.data());
-}
-
-void Program::setUniform(const std::string& name, const std::vector<glm::vec2>& values) const {
-    glUniform2fv(location(name), count(values), first(values));
-}
-
-void Program::setUniform(const std::string& name, const std::vector<glm::vec4>& values) const {
-    glUniform4fv(location(name), count(values), first(values));
-}
-
-void Program::setUniform(const std::string& name, const std::vector<glm::mat4>& values) const {
-    glUniformMatrix4fv(location(name), count(values), GL_FALSE, first(values));
 }
 
 void Program::bindUniformBlock(const std::string& block, GLuint binding) const {

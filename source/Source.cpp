@@ -6,6 +6,7 @@
 #include <tovra/Source.hpp>
 #include <tovra/shader_error.hpp>
 
+#include "detail/InfoLog.hpp"
 #include "detail/Label.hpp"
 #include "detail/ShaderText.hpp"
 
@@ -75,11 +76,9 @@ void Source::load(const std::filesystem::path& path, Categorie categorie) {
     glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
     if (status == GL_FALSE) {
         std::string log = detail::infoLog(shader, false);
-        // The message keeps the first 511 characters, as a log read into 512 bytes would.
-        const std::string message = log.substr(0, 511);
         std::vector<error::Diagnostic> diagnostics = error::Diagnostic::Parse(log, file);
         detail::mapToOrigins(diagnostics, text);
-        throw error::shader_error(message.c_str(), &file, std::move(log), std::move(diagnostics));
+        detail::throwLog(std::move(log), &file, std::move(diagnostics));
     }
 }
 

@@ -7,8 +7,6 @@
 #include <initializer_list>
 #include <list>
 #include <optional>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include <tovra/DynamicBuffer.hpp>
@@ -76,7 +74,7 @@ public:
     /// A per-instance buffer holding exactly `data`, all in use; throws as the one above.
     VerticeBuffer(const VertexArray& vertexArray, const std::list<layout::Value>& attributes,
                   const std::vector<float>& data, EditMode mode, PerInstance instancing);
-    // The buffer keeps a reference to its vertex array: a temporary one would dangle.
+    // A temporary vertex array would be deleted before the buffer is first drawn.
     VerticeBuffer(const VertexArray&&, const std::list<layout::Value>&, std::size_t,
                   EditMode) = delete;
     VerticeBuffer(const VertexArray&&, const std::list<layout::Value>&, const std::vector<float>&,
@@ -85,18 +83,12 @@ public:
                   PerInstance) = delete;
     VerticeBuffer(const VertexArray&&, const std::list<layout::Value>&, const std::vector<float>&,
                   EditMode, PerInstance) = delete;
-    /// Releases the bindings if this is the current array buffer, then deletes the name.
-    virtual ~VerticeBuffer();
+    ~VerticeBuffer() override = default;
 
     VerticeBuffer(const VerticeBuffer&) = delete;
     VerticeBuffer& operator=(const VerticeBuffer&) = delete;
-
-    /// Binds the vertex array, then the buffer at GL_ARRAY_BUFFER.
-    void bind() const override;
-    /// If GL_ARRAY_BUFFER_BINDING names this buffer: unbinds the vertex array (if it is the
-    /// current one) and binds array buffer 0. Otherwise nothing.
-    void unbind() const override;
-    [[nodiscard]] GLuint identifier() const override { return id; }
+    VerticeBuffer(VerticeBuffer&&) noexcept = default;
+    VerticeBuffer& operator=(VerticeBuffer&&) noexcept = default;
 
     /// Binds the vertex array and draws the `vertices()` whole vertices held, from the first,
     /// with `glDrawArrays(mode, 0, vertices())`; the vertex array stays bound. An empty
@@ -107,14 +99,6 @@ public:
     /// `glDrawArraysInstanced`. No GL call when there is no vertex or `instances` is 0; a
     /// negative count reaches GL, which refuses it (GL_INVALID_VALUE).
     void draw(GLenum mode, GLsizei instances) const;
-    /// Names the buffer for debuggers and debug messages with `glObjectLabel` (cut to
-    /// GL_MAX_LABEL_LENGTH - 1 characters); the label moves to every new GL name
-    /// `set` and growth create. An empty text removes it. A buffer never
-    /// labelled makes no label call.
-    void label(std::string_view text);
-    /// The label given, in full; empty when none.
-    [[nodiscard]] const std::string& label() const { return labelText; }
-
     /// Floats per vertex.
     [[nodiscard]] std::size_t weight() const { return layout::weight(attributes); }
     /// Whole vertices held: `size()` / `weight()`, truncated; 0 for an empty layout. For a
@@ -133,33 +117,24 @@ public:
     }
 
     /// Equality, and with `<=>` every ordering, compares the GL names.
-    [[nodiscard]] bool operator==(const VerticeBuffer& other) const { return id == other.id; }
+    [[nodiscard]] bool operator==(const VerticeBuffer& other) const {
+        return identifier() == other.identifier();
+    }
     [[nodiscard]] std::strong_ordering operator<=>(const VerticeBuffer& other) const {
-        return id <=> other.id;
+        return identifier() <=> other.identifier();
     }
     /// `*this < other`: as an ordering predicate it sorts by ascending GL name (a vertex
     /// array's sorts descending).
     [[nodiscard]] bool operator()(const VerticeBuffer& other) const { return *this < other; }
 
 protected:
-    /// Creates and fills the new GL object, deletes the old one and wires the layout (see the
-    /// class); on failure throws as `set` does, the old object and its wiring untouched.
-    void generate(const std::vector<float>& data) override;
-    /// Binds the vertex array, releases and deletes the old name, then binds `store` and
-    /// wires the layout for it (see the class).
-    void adopt(GLuint store) override;
-    [[nodiscard]] GLenum usage() const override { return static_cast<GLenum>(mode); }
+    /// Points and enables the layout's attributes at the bound buffer.
+    void wire() const override;
 
 private:
     /// Checks a per-instance layout and settles its first location (see the constructor).
-    void instance(const PerInstance& instancing);
-    /// Points and enables the layout's attributes at the bound buffer.
-    void wire() const;
+    void instance(const VertexArray& vertexArray, const PerInstance& instancing);
 
-    const VertexArray& vertexArray;
-    GLuint id = 0;
-    EditMode mode;
-    std::string labelText;
     std::list<layout::Value> attributes;
     GLuint first = 0;
     GLuint divisor = 0;

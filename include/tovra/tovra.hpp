@@ -13,6 +13,7 @@
 #include <tovra/FloatTextureBuffer.hpp>
 #include <tovra/FrameBuffer.hpp>
 #include <tovra/HeadlessContext.hpp>
+#include <tovra/LazyCamera.hpp>
 #include <tovra/Program.hpp>
 #include <tovra/Source.hpp>
 #include <tovra/Target.hpp>
@@ -20,6 +21,7 @@
 #include <tovra/TextureBuffer.hpp>
 #include <tovra/Transformable.hpp>
 #include <tovra/UniformBuffer.hpp>
+#include <tovra/UniformValue.hpp>
 #include <tovra/VertexArray.hpp>
 #include <tovra/VerticeBuffer.hpp>
 #include <tovra/View.hpp>

@@ -180,22 +180,4 @@ void mapToOrigins(std::vector<error::Diagnostic>& diagnostics, const ShaderText&
     }
 }
 
-std::string infoLog(GLuint name, bool program) {
-    GLint length = 0;
-    if (program)
-        glGetProgramiv(name, GL_INFO_LOG_LENGTH, &length);
-    else
-        glGetShaderiv(name, GL_INFO_LOG_LENGTH, &length);
-    if (length <= 0)
-        return {};
-    std::string log(static_cast<std::size_t>(length), '\0');
-    GLsizei written = 0;
-    if (program)
-        glGetProgramInfoLog(name, length, &written, log.data());
-    else
-        glGetShaderInfoLog(name, length, &written, log.data());
-    log.resize(static_cast<std::size_t>(std::max(written, 0)));
-    return log;
-}
-
 } // namespace tovra::detail

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <GL/glew.h>
-
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -37,8 +35,5 @@ expandIncludes(const std::filesystem::path& file, std::string text,
 
 /// Points each diagnostic's path and line at the file and line its expanded line came from.
 void mapToOrigins(std::vector<error::Diagnostic>& diagnostics, const ShaderText& text);
-
-/// The whole info log of a shader (`program` false) or a program, without its terminator.
-[[nodiscard]] std::string infoLog(GLuint name, bool program);
 
 } // namespace tovra::detail

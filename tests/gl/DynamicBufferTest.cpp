@@ -133,8 +133,8 @@ TYPED_TEST(DynamicBufferTest, TypeTraits) {
     static_assert(std::has_virtual_destructor_v<Type>);
     static_assert(!std::is_copy_constructible_v<Type>);
     static_assert(!std::is_copy_assignable_v<Type>);
-    static_assert(!std::is_move_constructible_v<Type>);
-    static_assert(!std::is_move_assignable_v<Type>);
+    static_assert(std::is_nothrow_move_constructible_v<Type>);
+    static_assert(std::is_nothrow_move_assignable_v<Type>);
     static_assert(!std::is_copy_constructible_v<Base>);
 }
 
@@ -418,7 +418,9 @@ TYPED_TEST(DynamicBufferTest, ExtractPastTheSizeThrowsBeforeAnyGLCall) {
             (void)buffer->extract(from, 4);
             ADD_FAILURE() << "no exception";
         } catch (const std::overflow_error& error) {
-            EXPECT_STREQ(error.what(), "Cannot extract datas out of buffer.");
+            EXPECT_EQ(error.what(), "Cannot extract datas out of buffer " +
+                                        std::to_string(buffer->identifier()) + ": the range " +
+                                        std::to_string(from) + " to 4 ends past its size 3.");
         }
     }
     EXPECT_EQ(boundVertexArray(), 0u);

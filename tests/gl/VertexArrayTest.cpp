@@ -21,9 +21,9 @@ TEST_F(VertexArrayTest, TypeTraits) {
     static_assert(std::has_virtual_destructor_v<VertexArray>);
     static_assert(!std::is_copy_constructible_v<VertexArray>);
     static_assert(!std::is_copy_assignable_v<VertexArray>);
-    // Buffers hold a reference to their vertex array: it must stay where it is.
-    static_assert(!std::is_move_constructible_v<VertexArray>);
-    static_assert(!std::is_move_assignable_v<VertexArray>);
+    // Buffers keep the GL name of their vertex array, so it may move.
+    static_assert(std::is_nothrow_move_constructible_v<VertexArray>);
+    static_assert(std::is_nothrow_move_assignable_v<VertexArray>);
     static_assert(!std::is_convertible_v<bool, VertexArray>);
 }
 
