@@ -26,7 +26,7 @@ ElementBuffer::ElementBuffer(const VertexArray& vertexArray, const std::vector<u
 
 ElementBuffer::~ElementBuffer() {
     ElementBuffer::unbind();
-    glDeleteBuffers(1, &id);
+    madeIn.release(GL_BUFFER, id);
 }
 
 void ElementBuffer::bind() const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <tovra/HeadlessContext.hpp>
+#include <tovra/OwnerContext.hpp>
 
 namespace tovra {
 
@@ -362,6 +363,10 @@ void HeadlessContext::makeCurrent() const {
 void HeadlessContext::release() noexcept {
     if (context == nullptr)
         return;
+    // Names its owners left waiting go now, or never: a later context may get this address.
+    if (eglGetCurrentContext() == context)
+        OwnerContext::DeletePending();
+    OwnerContext::Forget(context);
     if (eglGetCurrentContext() == context) {
         if (previousContext != EGL_NO_CONTEXT &&
             eglMakeCurrent(previousDisplay, previousDraw, previousRead, previousContext) ==

@@ -118,6 +118,7 @@ Texture::~Texture() {
 
 Texture::Texture(Texture&& other) noexcept
     : id(std::exchange(other.id, 0))
+    , madeIn(other.madeIn)
     , target(other.target)
     , slot(other.slot)
     , sampling(std::exchange(other.sampling, Sampling{}))
@@ -127,6 +128,7 @@ Texture& Texture::operator=(Texture&& other) noexcept {
     if (this != &other) {
         release();
         id = std::exchange(other.id, 0);
+        madeIn = other.madeIn;
         target = other.target;
         slot = other.slot;
         sampling = std::exchange(other.sampling, Sampling{});
@@ -136,8 +138,7 @@ Texture& Texture::operator=(Texture&& other) noexcept {
 }
 
 void Texture::release() noexcept {
-    if (id != 0)
-        glDeleteTextures(1, &id);
+    madeIn.release(GL_TEXTURE, id);
     id = 0;
 }
 
@@ -343,6 +344,7 @@ void Texture::upload(GLsizei width, GLsizei height, const void* const* images, s
     }
     release();
     id = fresh;
+    madeIn = OwnerContext();
 }
 
 void Texture::store(GLsizei width, GLsizei height, const std::uint8_t* data, GLenum format) {

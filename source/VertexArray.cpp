@@ -16,7 +16,7 @@ VertexArray::VertexArray(bool bindNow) {
 
 VertexArray::~VertexArray() {
     VertexArray::unbind();
-    glDeleteVertexArrays(1, &id);
+    madeIn.release(GL_VERTEX_ARRAY, id);
 }
 
 void VertexArray::bind() const {

@@ -62,7 +62,7 @@ VerticeBuffer::VerticeBuffer(const VertexArray& vertexArray,
 
 VerticeBuffer::~VerticeBuffer() {
     VerticeBuffer::unbind();
-    glDeleteBuffers(1, &id);
+    madeIn.release(GL_BUFFER, id);
 }
 
 void VerticeBuffer::bind() const {

@@ -10,6 +10,7 @@
 
 #include <tovra/DynamicBuffer.hpp>
 #include <tovra/EditMode.hpp>
+#include <tovra/OwnerContext.hpp>
 
 namespace tovra {
 
@@ -85,6 +86,7 @@ protected:
 private:
     const VertexArray& vertexArray;
     GLuint id = 0;
+    OwnerContext madeIn; // where the name is deleted
     EditMode mode;
     std::string labelText;
 };

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include <tovra/OwnerContext.hpp>
 #include <tovra/Source.hpp>
 
 namespace tovra {
@@ -195,6 +196,7 @@ public:
 protected:
     /// The GL program name, for derived programs that extend `use`.
     GLuint id = 0;
+    OwnerContext madeIn; // where the name is deleted
 
 private:
     /// The entry for `name`, an array element looked up and entered on first use; throws

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <tovra/OwnerContext.hpp>
+
 namespace tovra {
 
 /// One shader stage, read from a GLSL file and compiled.
@@ -85,6 +87,7 @@ public:
 
 private:
     GLuint shader = 0;
+    OwnerContext madeIn; // where the name is deleted
     Categorie stage{};
     std::filesystem::path file;
     std::string labelText;

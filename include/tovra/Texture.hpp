@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include <tovra/FloatTextureBuffer.hpp>
+#include <tovra/OwnerContext.hpp>
 #include <tovra/TextureBuffer.hpp>
 
 namespace tovra {
@@ -251,6 +252,8 @@ private:
                     GLenum format, GLenum type);
 
     GLuint id = 0;
+    // The context of `id`, where it is deleted.
+    OwnerContext madeIn;
     GLenum target;
     // Set by the const `bind(slot)`.
     mutable GLuint slot;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <tovra/Buffer.hpp>
+#include <tovra/OwnerContext.hpp>
 
 namespace tovra {
 
@@ -60,6 +61,7 @@ public:
 
 private:
     GLuint id = 0;
+    OwnerContext madeIn; // where the name is deleted
     std::string labelText;
 };
 

@@ -13,6 +13,7 @@
 
 #include <tovra/DynamicBuffer.hpp>
 #include <tovra/EditMode.hpp>
+#include <tovra/OwnerContext.hpp>
 #include <tovra/layout.hpp>
 
 namespace tovra {
@@ -158,6 +159,7 @@ private:
 
     const VertexArray& vertexArray;
     GLuint id = 0;
+    OwnerContext madeIn; // where the name is deleted
     EditMode mode;
     std::string labelText;
     std::list<layout::Value> attributes;

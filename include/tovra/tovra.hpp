@@ -13,6 +13,7 @@
 #include <tovra/FloatTextureBuffer.hpp>
 #include <tovra/FrameBuffer.hpp>
 #include <tovra/HeadlessContext.hpp>
+#include <tovra/OwnerContext.hpp>
 #include <tovra/Program.hpp>
 #include <tovra/Source.hpp>
 #include <tovra/Target.hpp>
