@@ -312,10 +312,11 @@ void Texture::upload(GLsizei width, GLsizei height, const void* const* images, s
         return count == 1 ? target : static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i);
     };
 
-    // Rows are tightly packed; GL's default alignment of 4 would misread rows whose byte
-    // length is not a multiple of 4.
+    // Rows are tightly packed (GL's default alignment of 4 would misread rows whose byte
+    // length is not a multiple of 4), and whatever unpack state or buffer the caller left set
+    // must not reshape or redirect them.
     {
-        const detail::UnpackAlignment alignment;
+        const detail::TightUnpacking unpacking;
         for (std::size_t i = 0; i < count; ++i)
             glTexImage2D(imageTarget(i), 0, static_cast<GLint>(internalFormat), width, height, 0,
                          format, type, images[i]);
