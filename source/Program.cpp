@@ -80,7 +80,7 @@ Program::Program(const std::filesystem::path& vertex, const std::filesystem::pat
 }
 
 Program::~Program() {
-    glDeleteProgram(id);
+    madeIn.release(GL_PROGRAM, id);
 }
 
 void Program::attach(const Source& source) {

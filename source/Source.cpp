@@ -49,7 +49,7 @@ Source::Source(const std::filesystem::path& path, Categorie stage)
 }
 
 Source::~Source() {
-    glDeleteShader(shader);
+    madeIn.release(GL_SHADER, shader);
 }
 
 void Source::load(const std::filesystem::path& path, Categorie categorie) {

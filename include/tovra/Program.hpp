@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include <tovra/OwnerContext.hpp>
 #include <tovra/Source.hpp>
 #include <tovra/UniformValue.hpp>
 
@@ -163,6 +164,7 @@ public:
 protected:
     /// The GL program name, for derived programs that extend `use`.
     GLuint id = 0;
+    OwnerContext madeIn; // where the name is deleted
 
 private:
     /// The entry for `name`, an array element looked up and entered on first use; throws
