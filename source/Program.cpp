@@ -81,7 +81,51 @@ Program::Program(const std::filesystem::path& vertex, const std::filesystem::pat
 }
 
 Program::~Program() {
+    // GL ignores the name 0 of a moved-from program.
     glDeleteProgram(id);
+}
+
+Program::Program(Program&& other) noexcept
+    : id(std::exchange(other.id, 0))
+    , ready(std::exchange(other.ready, false))
+    , stages(std::exchange(other.stages, 0))
+    , uniforms(std::move(other.uniforms))
+    , arrays(std::move(other.arrays))
+    , elements(std::move(other.elements))
+    , types(std::move(other.types))
+    , recent(std::move(other.recent))
+    , attached(std::move(other.attached))
+    , labelText(std::move(other.labelText)) {
+    other.forget();
+}
+
+Program& Program::operator=(Program&& other) noexcept {
+    if (this == &other)
+        return *this;
+    if (id != 0)
+        glDeleteProgram(id);
+    id = std::exchange(other.id, 0);
+    ready = std::exchange(other.ready, false);
+    stages = std::exchange(other.stages, 0);
+    uniforms = std::move(other.uniforms);
+    arrays = std::move(other.arrays);
+    elements = std::move(other.elements);
+    types = std::move(other.types);
+    recent = std::move(other.recent);
+    attached = std::move(other.attached);
+    labelText = std::move(other.labelText);
+    other.forget();
+    return *this;
+}
+
+void Program::forget() noexcept {
+    uniforms.clear();
+    arrays.clear();
+    elements.clear();
+    types.clear();
+    recent = {};
+    attached.clear();
+    labelText.clear();
 }
 
 void Program::attach(const Source& source) {

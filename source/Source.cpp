@@ -49,7 +49,34 @@ Source::Source(const std::filesystem::path& path, Categorie stage)
 }
 
 Source::~Source() {
+    // GL ignores the name 0 of a moved-from source.
     glDeleteShader(shader);
+}
+
+Source::Source(Source&& other) noexcept
+    : shader(std::exchange(other.shader, 0))
+    , stage(std::exchange(other.stage, Categorie{}))
+    , file(std::move(other.file))
+    , read(std::move(other.read))
+    , labelText(std::move(other.labelText)) {
+    other.file.clear();
+    other.read.clear();
+    other.labelText.clear();
+}
+
+Source& Source::operator=(Source&& other) noexcept {
+    if (this == &other)
+        return *this;
+    release();
+    shader = std::exchange(other.shader, 0);
+    stage = std::exchange(other.stage, Categorie{});
+    file = std::move(other.file);
+    read = std::move(other.read);
+    labelText = std::move(other.labelText);
+    other.file.clear();
+    other.read.clear();
+    other.labelText.clear();
+    return *this;
 }
 
 void Source::load(const std::filesystem::path& path, Categorie categorie) {

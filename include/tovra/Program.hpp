@@ -59,6 +59,15 @@ public:
 
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
+    /// Takes the other's GL program, stages, table and label; the other then holds 0: not
+    /// ready (`use` binds nothing), nothing attached, and its destructor deletes nothing.
+    Program(Program&& other) noexcept;
+    /// Deletes this program (GL keeps it while current), then takes the other's as the move
+    /// constructor does.
+    Program& operator=(Program&& other) noexcept;
+
+    /// The GL program name; 0 for a moved-from program.
+    [[nodiscard]] GLuint identifier() const { return id; }
 
     /// The stage bit of `stage`: 1 vertex, 2 fragment, 4 geometry, 8 either tessellation
     /// stage, 32 compute, 0 anything else.
@@ -187,6 +196,8 @@ protected:
     GLuint id = 0;
 
 private:
+    /// Empties what a moved-from program kept, so that it holds nothing of the other's.
+    void forget() noexcept;
     /// A uniform's location and GL type (0 where unknown).
     struct Slot {
         GLint location = -1;
