@@ -14,6 +14,7 @@
 #include <tovra/Program.hpp>
 #include <tovra/shader_error.hpp>
 
+#include "detail/FileStamp.hpp"
 #include "detail/GLName.hpp"
 #include "detail/InfoLog.hpp"
 #include "detail/Label.hpp"
@@ -87,11 +88,7 @@ void Program::attach(const Source& source) {
         return;
     glAttachShader(id, source.id());
     stages |= Categorie(source.categorie());
-    std::error_code failed;
-    attached.push_back({source.path(),
-                        source.categorie(),
-                        std::filesystem::last_write_time(source.path(), failed),
-                        {}});
+    attached.push_back({source.path(), source.categorie(), source.files()});
 }
 
 void Program::operator<<(const Source& source) {
@@ -115,9 +112,6 @@ void Program::link() {
         throw error::shader_error("Missing Fragment Source attached to Program", nullptr);
     }
 
-    // What the last link learnt of arrays belongs to the program it linked.
-    arrays.clear();
-    elements.clear();
     glLinkProgram(id);
     GLint status = GL_FALSE;
     glGetProgramiv(id, GL_LINK_STATUS, &status);
@@ -131,9 +125,13 @@ void Program::link() {
         detail::throwLog(std::move(log), nullptr, std::move(diagnostics));
     }
 
+    // What the last link learnt of arrays belongs to the program it linked; the literals
+    // remembered are copies of entries that may change now.
+    arrays.clear();
+    elements.clear();
+    recent = {};
     GLint active = 0;
     glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &active);
-    recent = {};
     bool someCut = false;
     for (GLint index = 0; index < active; ++index) {
         std::array<GLchar, 64> name{};
@@ -250,26 +248,22 @@ void Program::kill() {
     attached.clear();
     arrays.clear();
     elements.clear();
+    recent = {};
     id = fresh;
     detail::relabel(GL_PROGRAM, id, labelText);
 }
 
 bool Program::reload() {
-    // A stage file that is missing for a moment (an editor that saves by replacing the file)
-    // defers the reload: no time is taken until every file is there.
-    for (Attached& stage : attached) {
-        std::error_code failed;
-        stage.seen = std::filesystem::last_write_time(stage.file, failed);
-        if (failed)
-            return false;
-    }
+    // A file that is missing for a moment (an editor that saves by replacing the file) defers
+    // the reload: what was seen of the others is kept for the call that finds it back.
+    for (const Attached& stage : attached)
+        for (const Source::File& file : stage.files)
+            if (std::error_code failed; !std::filesystem::exists(file.path, failed))
+                return false;
     bool changed = false;
-    for (Attached& stage : attached) {
-        if (stage.seen != stage.time) {
-            stage.time = stage.seen;
-            changed = true;
-        }
-    }
+    for (Attached& stage : attached)
+        for (Source::File& file : stage.files)
+            changed = detail::compareStamp(file) == detail::FileState::CHANGED || changed;
     if (!changed)
         return false;
 
@@ -278,6 +272,10 @@ bool Program::reload() {
     std::list<Source> sources;
     for (const Attached& stage : attached)
         sources.emplace_back(stage.file, stage.categorie);
+    // Includes may have come or gone: the new texts' files are the ones watched from now on.
+    auto source = sources.begin();
+    for (Attached& stage : attached)
+        stage.files = (source++)->files();
 
     const GLuint fresh = glCreateProgram();
     detail::requireName(fresh, "Program", "glCreateProgram");
@@ -324,9 +322,30 @@ const std::pair<const std::string, GLuint>& Program::entry(const std::string& na
     if (hasUniform(name))
         if (const GLint where = glGetUniformLocation(id, name.c_str()); where != -1)
             return *elements.emplace(name, static_cast<GLuint>(where)).first;
-    // Absent: the table's own std::out_of_range, as for any unknown name.
-    static_cast<void>(uniforms.at(name));
-    __builtin_unreachable();
+    throw std::out_of_range(absence(name));
+}
+
+std::string Program::absence(const std::string& name) const {
+    std::string files;
+    for (const Attached& stage : attached)
+        files += (files.empty() ? "" : ", ") + stage.file.string();
+    std::string text = "Program " + std::to_string(id) + " (" +
+                       (files.empty() ? std::string("no stage attached") : files) +
+                       ") has no active uniform \"" + name + "\": ";
+    const std::string base = name.substr(0, name.find_first_of("[."));
+    if (const auto element = elementOf(name))
+        if (const auto array = arrays.find(name.substr(0, element->first)); array != arrays.end())
+            return text + "the array has " + std::to_string(array->second) + " elements";
+    if (uniforms.contains(base))
+        return text + "\"" + base +
+               "\" is active, but not under this name: GL sets each member and element by its "
+               "own name";
+    for (const Attached& stage : attached)
+        for (const Source::File& file : stage.files)
+            if (detail::declaresUniform(file.path, base))
+                return text + "it is declared in " + file.path.string() +
+                       " but not active (the compiler removed it as unused)";
+    return text + "no shader of the program declares it (unknown)";
 }
 
 GLint Program::location(const std::string& name) const {
@@ -335,7 +354,10 @@ GLint Program::location(const std::string& name) const {
 
 GLint Program::remember(const char* name, std::size_t length) const {
     const auto& [key, where] = entry(std::string(name, length));
-    recent[slotOf(name)] = {name, key.data(), key.size(), static_cast<GLint>(where)};
+    Recent& slot = recent[slotOf(name)];
+    slot.text = name;
+    slot.key = key;
+    slot.location = static_cast<GLint>(where);
     return static_cast<GLint>(where);
 }
 

@@ -2,10 +2,13 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <tovra/Source.hpp>
 #include <tovra/shader_error.hpp>
 
+#include "detail/FileStamp.hpp"
 #include "detail/InfoLog.hpp"
 #include "detail/Label.hpp"
 #include "detail/ShaderText.hpp"
@@ -55,7 +58,15 @@ void Source::load(const std::filesystem::path& path, Categorie categorie) {
     if (!std::filesystem::exists(path))
         throw std::runtime_error("Can't open : " + path.string());
     file = path;
-    const detail::ShaderText text = detail::expandIncludes(file, readAll(file), readAll);
+    read.clear();
+    std::vector<File> stamps;
+    const auto reading = [&stamps](const std::filesystem::path& next) {
+        std::string content = readAll(next);
+        stamps.push_back(detail::stampOf(next, content));
+        return content;
+    };
+    const detail::ShaderText text = detail::expandIncludes(file, reading(file), reading);
+    read = std::move(stamps);
 
     shader = glCreateShader(categorie);
     if (shader == 0) {

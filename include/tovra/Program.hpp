@@ -168,6 +168,8 @@ private:
     /// The entry for `name`, an array element looked up and entered on first use; throws
     /// `std::out_of_range` when there is none.
     [[nodiscard]] const std::pair<const std::string, GLuint>& entry(const std::string& name) const;
+    /// What `entry` says of a name it does not find.
+    [[nodiscard]] std::string absence(const std::string& name) const;
     /// The location entered for `name`, as `entry`.
     [[nodiscard]] GLint location(const std::string& name) const;
 
@@ -177,7 +179,8 @@ private:
         const Recent& slot = recent[slotOf(name)];
         // The same address may hold other characters by now (a buffer written again): the
         // characters are compared too, at a length known here.
-        if (slot.text == name && slot.length == N - 1 && std::memcmp(slot.key, name, N - 1) == 0)
+        if (slot.text == name && slot.key.size() == N - 1 &&
+            std::memcmp(slot.key.data(), name, N - 1) == 0)
             return slot.location;
         return remember(name, N - 1);
     }
@@ -201,8 +204,7 @@ private:
     struct Attached {
         std::filesystem::path file;
         Source::Categorie categorie;
-        std::filesystem::file_time_type time;
-        std::filesystem::file_time_type seen; // reload's latest query, taken once all answer
+        std::vector<Source::File> files; // the stage's own and its includes, as last seen
     };
 
     bool ready = false;
@@ -215,16 +217,15 @@ private:
     /// entered when first used, by a const setter; emptied by every link.
     mutable std::unordered_map<std::string, GLuint> elements;
 
-    /// A literal's address, the characters of its entry's key (table nodes stay put, and so
-    /// do their keys' characters), their count and the location.
+    /// A literal's address, a copy of its characters (the literal's address may hold others
+    /// by then) and the location.
     struct Recent {
         const char* text = nullptr;
-        const char* key = nullptr;
-        std::size_t length = 0;
+        std::string key;
         GLint location = -1;
     };
     static constexpr std::size_t recentSlots = 32; // a power of 2
-    // Copies of table entries: emptied wherever the table changes (`link`).
+    // Copies of table entries: emptied wherever the table changes (`link`, `kill`).
     mutable std::array<Recent, recentSlots> recent{};
     std::vector<Attached> attached;
     std::string labelText;

@@ -145,7 +145,10 @@ requires(N >= 2 && (detail::GLComponent<C> ||
     static constexpr int components = N;
     static constexpr GLenum glsl = detail::vectorTypes<C>[N - 1];
     static void set(GLint where, const Value& value) {
-        unpack(where, glm::vec<N, Component>(value));
+        if constexpr (std::same_as<C, bool>)
+            unpack(where, glm::vec<N, Component>(value));
+        else
+            unpack(where, value);
     }
     static void set(GLint where, GLsizei count,
                     const Value* first) requires(!std::same_as<C, bool>) {
