@@ -6,6 +6,9 @@
 //   attribute picked by its command's baseInstance) against 10,000 ElementBuffer::draw() calls,
 //   the place set as a uniform before each. The figure is the fraction of the separate draws'
 //   time the multi-draw takes (goal 1/2).
+// - multidraw-vs-instanced-10000: the same multi-draw against one instanced draw of the 10,000
+//   squares (ElementBuffer::draw(mode, 10000), the same per-instance places): what the
+//   driver's handling of 10,000 commands costs beside the same geometry in one draw.
 //
 // Both pictures are read back and must be the same. Judged on wall time: each frame ends with
 // glFinish.
@@ -118,6 +121,15 @@ struct MultiDraw {
     DrawCommands commands{oneCommandEach(), EditMode::STATIC};
 };
 
+struct Instanced : MultiDraw {
+    void frame() const {
+        glClear(GL_COLOR_BUFFER_BIT);
+        shader.use();
+        indices.draw(GL_TRIANGLES, static_cast<GLsizei>(objects));
+        glFinish();
+    }
+};
+
 struct Separate {
     void frame() const {
         glClear(GL_COLOR_BUFFER_BIT);
@@ -136,10 +148,11 @@ struct Separate {
     const std::vector<float> values = places();
 };
 
-void multiAgainstSeparate(benchmark::State& state, Clock clock) {
+template <typename Other>
+void multiAgainst(benchmark::State& state, Clock clock) {
     const Canvas canvas;
     const MultiDraw multi;
-    const Separate separate;
+    const Other separate;
     alternate(
         state, clock, 1, [&] { multi.frame(); }, [&] { separate.frame(); });
     checkGL(state);
@@ -151,7 +164,8 @@ void multiAgainstSeparate(benchmark::State& state, Clock clock) {
 }
 
 void addPairs() {
-    pair("multidraw-vs-separate-10000", 0.5, Clock::Real, multiAgainstSeparate);
+    pair("multidraw-vs-separate-10000", 0.5, Clock::Real, multiAgainst<Separate>);
+    pair("multidraw-vs-instanced-10000", 1.10, Clock::Real, multiAgainst<Instanced>);
 }
 
 const Registration registered(__FILE__, addPairs);
