@@ -2,10 +2,14 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <tovra/Source.hpp>
 #include <tovra/shader_error.hpp>
 
+#include "detail/FileStamp.hpp"
+#include "detail/InfoLog.hpp"
 #include "detail/Label.hpp"
 #include "detail/ShaderText.hpp"
 
@@ -54,7 +58,15 @@ void Source::load(const std::filesystem::path& path, Categorie categorie) {
     if (!std::filesystem::exists(path))
         throw std::runtime_error("Can't open : " + path.string());
     file = path;
-    const detail::ShaderText text = detail::expandIncludes(file, readAll(file), readAll);
+    read.clear();
+    std::vector<File> stamps;
+    const auto reading = [&stamps](const std::filesystem::path& next) {
+        std::string content = readAll(next);
+        stamps.push_back(detail::stampOf(next, content));
+        return content;
+    };
+    const detail::ShaderText text = detail::expandIncludes(file, reading(file), reading);
+    read = std::move(stamps);
 
     shader = glCreateShader(categorie);
     if (shader == 0) {
@@ -75,11 +87,9 @@ void Source::load(const std::filesystem::path& path, Categorie categorie) {
     glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
     if (status == GL_FALSE) {
         std::string log = detail::infoLog(shader, false);
-        // The message keeps the first 511 characters, as a log read into 512 bytes would.
-        const std::string message = log.substr(0, 511);
         std::vector<error::Diagnostic> diagnostics = error::Diagnostic::Parse(log, file);
         detail::mapToOrigins(diagnostics, text);
-        throw error::shader_error(message.c_str(), &file, std::move(log), std::move(diagnostics));
+        detail::throwLog(std::move(log), &file, std::move(diagnostics));
     }
 }
 

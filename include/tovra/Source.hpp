@@ -2,9 +2,11 @@
 
 #include <GL/glew.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovra {
 
@@ -76,6 +78,17 @@ public:
     /// The file last loaded, as passed; empty before the first `load`.
     [[nodiscard]] const std::filesystem::path& path() const { return file; }
 
+    /// A file the last `load` read, as it was then.
+    struct File {
+        std::filesystem::path path;
+        std::filesystem::file_time_type time;
+        std::uintmax_t size = 0;
+        std::uint64_t hash = 0; // of the content
+    };
+    /// Every file the last `load` read: the stage's own first, then each include in the order
+    /// met. Empty before a load and after one that failed before compiling.
+    [[nodiscard]] const std::vector<File>& files() const { return read; }
+
     /// Names the shader for debuggers and debug messages with `glObjectLabel` (cut to
     /// GL_MAX_LABEL_LENGTH - 1 characters); every shader a later `load` creates gets it too.
     /// An empty text removes it. A source never labelled makes no label call.
@@ -87,6 +100,7 @@ private:
     GLuint shader = 0;
     Categorie stage{};
     std::filesystem::path file;
+    std::vector<File> read;
     std::string labelText;
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// Reading pixels back from GL into client memory, for the read operations of FrameBuffer and
-// Texture: the pack state set for tight rows and put back afterwards, and bindings put back
-// as they were found.
+// Moving pixels between GL and client memory, for the uploads and reads of FrameBuffer and
+// Texture: the pack and unpack state set for tight rows and put back afterwards, and bindings
+// put back as they were found.
 
 #include <GL/glew.h>
 
@@ -10,36 +10,49 @@
 #include <cstdint>
 #include <vector>
 
+#include "detail/GLQuery.hpp"
+
 namespace tovra::detail {
 
-/// One value of `glGetIntegerv`.
-inline GLint integer(GLenum name) {
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
-}
+/// For its lifetime GL unpacks client rows with alignment 1, as the library's images are
+/// tightly packed; the alignment found is set again when it goes. One query, two state calls.
+class UnpackAlignment {
+public:
+    UnpackAlignment()
+        : saved(integer(GL_UNPACK_ALIGNMENT)) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    }
+    ~UnpackAlignment() { glPixelStorei(GL_UNPACK_ALIGNMENT, saved); }
+    UnpackAlignment(const UnpackAlignment&) = delete;
+    UnpackAlignment& operator=(const UnpackAlignment&) = delete;
+
+private:
+    GLint saved;
+};
 
 /// For its lifetime, GL packs pixels into client memory as tightly packed rows: alignment 1,
 /// no row length, skips or image height of its own, no byte swapping, and no buffer bound to
-/// GL_PIXEL_PACK_BUFFER (which would turn the destination pointer into a buffer offset).
+/// GL_PIXEL_PACK_BUFFER (which would turn the destination pointer into a buffer offset) -- or
+/// `packBuffer` bound there, to pack into that buffer at the offsets passed instead.
 /// Whatever it found is set again when it goes. Costs 9 queries and up to 18 state calls.
 class TightPacking {
 public:
-    TightPacking() {
+    explicit TightPacking(GLuint packInto = 0)
+        : target(packInto) {
         for (std::size_t i = 0; i < count; ++i) {
             saved[i] = integer(names[i]);
             if (saved[i] != tight[i])
                 glPixelStorei(names[i], tight[i]);
         }
         packBuffer = integer(GL_PIXEL_PACK_BUFFER_BINDING);
-        if (packBuffer != 0)
-            glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        if (static_cast<GLuint>(packBuffer) != target)
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, target);
     }
     ~TightPacking() {
         for (std::size_t i = 0; i < count; ++i)
             if (saved[i] != tight[i])
                 glPixelStorei(names[i], saved[i]);
-        if (packBuffer != 0)
+        if (static_cast<GLuint>(packBuffer) != target)
             glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
     }
     TightPacking(const TightPacking&) = delete;
@@ -53,6 +66,7 @@ private:
     };
     static constexpr GLint tight[count] = {1, 0, 0, 0, 0, 0, GL_FALSE, GL_FALSE};
 
+    GLuint target;
     GLint saved[count] = {};
     GLint packBuffer = 0;
 };
