@@ -86,6 +86,7 @@ Program::~Program() {
 
 Program::Program(Program&& other) noexcept
     : id(std::exchange(other.id, 0))
+    , madeIn(other.madeIn)
     , ready(std::exchange(other.ready, false))
     , stages(std::exchange(other.stages, 0))
     , uniforms(std::move(other.uniforms))
@@ -94,8 +95,7 @@ Program::Program(Program&& other) noexcept
     , types(std::move(other.types))
     , recent(std::move(other.recent))
     , attached(std::move(other.attached))
-    , labelText(std::move(other.labelText))
-    , madeIn(other.madeIn) {
+    , labelText(std::move(other.labelText)) {
     other.forget();
 }
 
