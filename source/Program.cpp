@@ -81,12 +81,12 @@ Program::Program(const std::filesystem::path& vertex, const std::filesystem::pat
 }
 
 Program::~Program() {
-    // GL ignores the name 0 of a moved-from program.
-    glDeleteProgram(id);
+    madeIn.release(GL_PROGRAM, id);
 }
 
 Program::Program(Program&& other) noexcept
     : id(std::exchange(other.id, 0))
+    , madeIn(other.madeIn)
     , ready(std::exchange(other.ready, false))
     , stages(std::exchange(other.stages, 0))
     , uniforms(std::move(other.uniforms))
@@ -102,8 +102,8 @@ Program::Program(Program&& other) noexcept
 Program& Program::operator=(Program&& other) noexcept {
     if (this == &other)
         return *this;
-    if (id != 0)
-        glDeleteProgram(id);
+    madeIn.release(GL_PROGRAM, id);
+    madeIn = other.madeIn;
     id = std::exchange(other.id, 0);
     ready = std::exchange(other.ready, false);
     stages = std::exchange(other.stages, 0);

@@ -49,12 +49,12 @@ Source::Source(const std::filesystem::path& path, Categorie stage)
 }
 
 Source::~Source() {
-    // GL ignores the name 0 of a moved-from source.
-    glDeleteShader(shader);
+    madeIn.release(GL_SHADER, shader);
 }
 
 Source::Source(Source&& other) noexcept
     : shader(std::exchange(other.shader, 0))
+    , madeIn(other.madeIn)
     , stage(std::exchange(other.stage, Categorie{}))
     , file(std::move(other.file))
     , read(std::move(other.read))
@@ -68,6 +68,7 @@ Source& Source::operator=(Source&& other) noexcept {
     if (this == &other)
         return *this;
     release();
+    madeIn = other.madeIn;
     shader = std::exchange(other.shader, 0);
     stage = std::exchange(other.stage, Categorie{});
     file = std::move(other.file);
@@ -126,7 +127,7 @@ void Source::label(std::string_view text) {
 }
 
 void Source::release() {
-    glDeleteShader(shader);
+    madeIn.release(GL_SHADER, shader);
     shader = 0;
     stage = Categorie{};
 }

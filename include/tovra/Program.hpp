@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include <tovra/OwnerContext.hpp>
 #include <tovra/Source.hpp>
 #include <tovra/UniformValue.hpp>
 
@@ -194,6 +195,7 @@ public:
 protected:
     /// The GL program name, for derived programs that extend `use`.
     GLuint id = 0;
+    OwnerContext madeIn; // where the name is deleted
 
 private:
     /// Empties what a moved-from program kept, so that it holds nothing of the other's.

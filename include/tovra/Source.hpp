@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <tovra/OwnerContext.hpp>
+
 namespace tovra {
 
 /// One shader stage, read from a GLSL file and compiled.
@@ -103,6 +105,7 @@ public:
 
 private:
     GLuint shader = 0;
+    OwnerContext madeIn; // where the name is deleted
     Categorie stage{};
     std::filesystem::path file;
     std::vector<File> read;

@@ -11,6 +11,7 @@
 
 #include <tovra/Buffer.hpp>
 #include <tovra/EditMode.hpp>
+#include <tovra/OwnerContext.hpp>
 #include <tovra/Program.hpp>
 #include <tovra/UniformValue.hpp>
 
@@ -145,6 +146,7 @@ private:
     void reflect(GLuint program, GLuint index);
 
     GLuint id = 0;
+    OwnerContext madeIn; // where the name is deleted
     GLuint point = 0;
     std::size_t bytes = 0;
     std::string labelText;
