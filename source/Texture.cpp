@@ -335,7 +335,7 @@ void Texture::upload(GLsizei width, GLsizei height, const void* const* images, s
             const char* const what = count == 1 ? " image" : " cube map";
             std::string message = "Cannot make a " + std::to_string(width) + " x " +
                                   std::to_string(height) + what + " of format " +
-                                  std::to_string(internalFormat) + " for texture " +
+                                  detail::formatName(internalFormat) + " for texture " +
                                   std::to_string(id) + "; it keeps its " +
                                   std::to_string(keptWidth) + " x " + std::to_string(keptHeight);
             message += what;

@@ -87,8 +87,8 @@ public:
     }
     [[nodiscard]] std::vector<std::string> documented() const override {
         return {noName("Texture", "glGenTextures"),
-                "Cannot make a 4 x 3 image of format " + std::to_string(GL_RED) + " for texture " +
-                    std::to_string(name) + "; it keeps its 2 x 2 image."};
+                "Cannot make a 4 x 3 image of format GL_RED for texture " + std::to_string(name) +
+                    "; it keeps its 2 x 2 image."};
     }
     [[nodiscard]] std::string checkDone() const override {
         if (step == CONSTRUCT)
@@ -178,7 +178,7 @@ public:
             texture->storeCube(faces(2, 2), GL_RGBA8);
     }
     [[nodiscard]] std::vector<std::string> documented() const override {
-        const std::string format = std::to_string(step == SRGB ? GL_SRGB8_ALPHA8 : GL_RGBA8);
+        const std::string format = step == SRGB ? "GL_SRGB8_ALPHA8" : "GL_RGBA8";
         return {noName("Texture", "glGenTextures"),
                 step == SRGB
                     ? "Cannot make a 4 x 3 image of format " + format + " for texture " +
