@@ -207,6 +207,7 @@ void FrameBuffer::makeColour(GLsizei index) {
         // check reports.
         static_cast<void>(allocate(texture, *detail::findFormat(kind.colour), side(frameWidth),
                                    side(frameHeight)));
+        texture.stored = kind.colour;
     }
     glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, texture.identifier(), 0);
 }
@@ -221,6 +222,7 @@ void FrameBuffer::makeDepth() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
         static_cast<void>(
             allocate(*depthTextureObject, format, side(frameWidth), side(frameHeight)));
+        depthTextureObject->stored = format.value;
         glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D,
                                depthTextureObject->identifier(), 0);
         return;
