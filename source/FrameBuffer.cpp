@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,8 @@
 #include "detail/GLName.hpp"
 #include "detail/GLQuery.hpp"
 #include "detail/Label.hpp"
+#include "detail/PackRead.hpp"
+#include "detail/PixelFormat.hpp"
 #include "detail/PixelPack.hpp"
 #include "detail/Renderbuffer.hpp"
 #include "detail/TargetSettings.hpp"
@@ -550,6 +553,31 @@ TextureBuffer FrameBuffer::read() const {
         glReadBuffer(readBuffer);
     return {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), GL_RGBA,
             std::move(bytes)};
+}
+
+PendingImage FrameBuffer::readAsync(GLenum format, GLsizei attachment) const {
+    if (detail::channelsOf(format) == 0) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%04x", format);
+        throw std::invalid_argument(std::string("FrameBuffer::readAsync: format ") + hex +
+                                    " is none of GL_RED, GL_RG, GL_RGB and GL_RGBA");
+    }
+    if (id == 0)
+        throw std::logic_error("FrameBuffer::readAsync: the frame buffer was moved from");
+    if (kind.samples > 0)
+        throw std::logic_error("FrameBuffer::readAsync: a multisampled target cannot be read; "
+                               "blitTo a single-sampled one first");
+    if (attachment < 0 || attachment >= kind.colourAttachments)
+        throw std::out_of_range("FrameBuffer::readAsync: colour attachment " +
+                                std::to_string(attachment) + " of a target of " +
+                                std::to_string(kind.colourAttachments));
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    detail::requireName(buffer, "PendingImage", "glGenBuffers");
+    std::size_t capacity = 0;
+    detail::readIntoBuffer(id, colourAttachment(attachment), side(frameWidth), side(frameHeight),
+                           format, buffer, capacity);
+    return {buffer, frameWidth, frameHeight, format};
 }
 
 TextureBuffer FrameBuffer::ReadDefaultFrameBuffer(GLsizei width, GLsizei height) {

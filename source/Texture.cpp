@@ -19,6 +19,7 @@
 #include "detail/GLQuery.hpp"
 #include "detail/Hex.hpp"
 #include "detail/Label.hpp"
+#include "detail/PackRead.hpp"
 #include "detail/PixelFormat.hpp"
 #include "detail/PixelPack.hpp"
 
@@ -454,7 +455,7 @@ void Texture::storeFaces(GLsizei size, const std::array<const void*, 6>& faces,
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
 }
 
-TextureBuffer Texture::read(GLint level) const {
+std::pair<GLint, GLint> Texture::readableLevel(GLint level) const {
     const std::string name = "texture " + std::to_string(id);
     if (id == 0)
         throw std::runtime_error("Cannot read " + name + ": it holds no GL name.");
@@ -481,10 +482,15 @@ TextureBuffer Texture::read(GLint level) const {
     // GL refuses to convert depth or stencil into colour (GL_INVALID_OPERATION).
     if (parameter(GL_TEXTURE_DEPTH_SIZE) > 0 || parameter(GL_TEXTURE_STENCIL_SIZE) > 0)
         throw std::runtime_error(where + ": it holds depth or stencil, not colour.");
+    return {width, height};
+}
 
+TextureBuffer Texture::read(GLint level) const {
+    const auto [width, height] = readableLevel(level);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) *
                                     static_cast<std::size_t>(height) * 4);
     {
+        const detail::TextureBinding bound(target, bindingOf(target), id);
         const detail::TightPacking packing;
         glGetTexImage(target, level, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
     }
@@ -522,6 +528,17 @@ void Texture::bindImage(GLuint unit, GLenum access, GLenum format, GLint level) 
     const bool layered = target == GL_TEXTURE_CUBE_MAP || target == GL_TEXTURE_2D_ARRAY ||
                          target == GL_TEXTURE_3D || target == GL_TEXTURE_1D_ARRAY;
     glBindImageTexture(unit, id, level, layered ? GL_TRUE : GL_FALSE, 0, access, format);
+}
+
+PendingImage Texture::readAsync(GLint level) const {
+    const auto [width, height] = readableLevel(level);
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    detail::requireName(buffer, "PendingImage", "glGenBuffers");
+    detail::readTextureIntoBuffer(
+        target, bindingOf(target), id, level,
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, buffer);
+    return {buffer, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), GL_RGBA};
 }
 
 } // namespace tovra

@@ -10,6 +10,7 @@
 
 #include <tovra/Buffer.hpp>
 #include <tovra/OwnerContext.hpp>
+#include <tovra/PendingImage.hpp>
 #include <tovra/Texture.hpp>
 #include <tovra/TextureBuffer.hpp>
 
@@ -215,6 +216,15 @@ public:
     /// on a moved-from frame buffer, without a GL call, and std::logic_error for a
     /// multisampled target, as `readFloats` does.
     [[nodiscard]] TextureBuffer read() const;
+    /// Starts the read of colour attachment `attachment` as `format` bytes (GL_RED, GL_RG,
+    /// GL_RGB or GL_RGBA, converted as `read()` converts) into a new pixel-pack buffer and
+    /// returns at once, before the drawing is done; `get()` of the result gives what `read()`
+    /// would have (for GL_RGBA and attachment 0, the same bytes). Leaves bindings, read buffer
+    /// and pack state as `read()` does. Costs a buffer of width × height × channels bytes and a
+    /// fence. Throws std::invalid_argument for another format and std::out_of_range for an
+    /// attachment the target lacks (no GL call made), std::logic_error for a multisampled or
+    /// moved-from target.
+    [[nodiscard]] PendingImage readAsync(GLenum format = GL_RGBA, GLsizei attachment = 0) const;
 
     /// A screenshot: the lower left width × height pixels of the window's framebuffer (its
     /// read buffer, GL_BACK for a double-buffered window unless `glReadBuffer` chose another:

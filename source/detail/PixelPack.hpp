@@ -37,26 +37,28 @@ inline constexpr PixelStore unpackState{
 /// For its lifetime, GL moves pixels between client memory and itself as tightly packed rows:
 /// alignment 1, no row length, skips or image height of its own, no byte swapping, and no
 /// buffer bound to the direction's pixel buffer (which would turn the client pointer into a
-/// buffer offset). Whatever it found is set again when it goes. Costs 9 queries and up to 18
-/// state calls, only for what differs.
+/// buffer offset) -- or `through` bound there, to move pixels at offsets into that buffer.
+/// Whatever it found is set again when it goes. Costs 9 queries and up to 18 state calls,
+/// only for what differs.
 template <const PixelStore& store>
 class TightRows {
 public:
-    TightRows() {
+    explicit TightRows(GLuint through = 0)
+        : target(through) {
         for (std::size_t i = 0; i < PixelStore::count; ++i) {
             saved[i] = integer(store.names[i]);
             if (saved[i] != tight[i])
                 glPixelStorei(store.names[i], tight[i]);
         }
         buffer = integer(store.bufferBinding);
-        if (buffer != 0)
-            glBindBuffer(store.buffer, 0);
+        if (static_cast<GLuint>(buffer) != target)
+            glBindBuffer(store.buffer, target);
     }
     ~TightRows() {
         for (std::size_t i = 0; i < PixelStore::count; ++i)
             if (saved[i] != tight[i])
                 glPixelStorei(store.names[i], saved[i]);
-        if (buffer != 0)
+        if (static_cast<GLuint>(buffer) != target)
             glBindBuffer(store.buffer, static_cast<GLuint>(buffer));
     }
     TightRows(const TightRows&) = delete;
@@ -65,6 +67,7 @@ public:
 private:
     static constexpr GLint tight[PixelStore::count] = {1, 0, 0, 0, 0, 0, GL_FALSE, GL_FALSE};
 
+    GLuint target;
     GLint saved[PixelStore::count] = {};
     GLint buffer = 0;
 };
