@@ -109,6 +109,7 @@ DynamicBuffer<T, target>::DynamicBuffer(DynamicBuffer&& other) noexcept
     , capacity(std::exchange(other.capacity, 0))
     , count(std::exchange(other.count, 0))
     , factor(other.factor)
+    , unit(other.unit)
     , attached(std::exchange(other.attached, false))
     , attachedAt(other.attachedAt) {}
 
@@ -124,6 +125,7 @@ DynamicBuffer<T, target>& DynamicBuffer<T, target>::operator=(DynamicBuffer&& ot
         capacity = std::exchange(other.capacity, 0);
         count = std::exchange(other.count, 0);
         factor = other.factor;
+        unit = other.unit;
         attached = std::exchange(other.attached, false);
         attachedAt = other.attachedAt;
     }
@@ -224,12 +226,12 @@ void DynamicBuffer<T, target>::generate(std::size_t room, const T* data) {
         if (made != static_cast<GLint64>(bytes)) {
             glBindBuffer(target, id);
             glDeleteBuffers(1, &fresh);
-            throw std::runtime_error(allocationMessage(bytes, id, count));
+            throw std::runtime_error(allocationMessage(bytes, id, count / unit));
         }
     } else {
         glBindBuffer(target, id);
         glDeleteBuffers(1, &fresh);
-        throw std::length_error(lengthMessage(room, id));
+        throw std::length_error(lengthMessage(room / unit, id));
     }
     if (id != 0)
         glDeleteBuffers(1, &id);
@@ -361,7 +363,7 @@ void DynamicBuffer<T, target>::regrow(std::size_t room, const T* data, std::size
                                       std::size_t position) {
     const GLuint old = id;
     if (room > largestBytes / sizeof(T))
-        throw std::length_error(lengthMessage(room, old));
+        throw std::length_error(lengthMessage(room / unit, old));
     const auto bytes = static_cast<GLsizeiptr>(room * sizeof(T));
     // GL copies nothing out of a mapped store; a mapping someone else holds is theirs to end.
     if (count > 0) {
@@ -394,7 +396,8 @@ void DynamicBuffer<T, target>::regrow(std::size_t room, const T* data, std::size
     glGetBufferParameteri64v(GL_COPY_WRITE_BUFFER, GL_BUFFER_SIZE, &made);
     if (made != static_cast<GLint64>(bytes)) {
         abandon();
-        throw std::runtime_error(allocationMessage(static_cast<std::size_t>(bytes), old, count));
+        throw std::runtime_error(
+            allocationMessage(static_cast<std::size_t>(bytes), old, count / unit));
     }
 
     const auto at = [](std::size_t elements) {
@@ -418,8 +421,8 @@ void DynamicBuffer<T, target>::regrow(std::size_t room, const T* data, std::size
             abandon();
             throw std::runtime_error("Cannot fill a new store of " + std::to_string(bytes) +
                                      " bytes for buffer " + std::to_string(old) + " (GL gave " +
-                                     errorName(error) + "); it keeps its " + std::to_string(count) +
-                                     " elements.");
+                                     errorName(error) + "); it keeps its " +
+                                     std::to_string(count / unit) + " elements.");
         }
     }
     glBindBuffer(GL_COPY_READ_BUFFER, 0);
