@@ -1,9 +1,11 @@
 #!/bin/sh
-# Checks tovra as an installed package: builds a Release tree, installs it into a temporary
-# prefix, builds tests/consumer against that prefix twice (CMake's find_package, then
-# pkg-config with a bare g++), runs both on a virtual X server, and runs the installed demo
-# and examples from <prefix>/share/tovra for a few frames. Fails on any error. Everything is
-# built in a temporary directory, removed at the end.
+# Checks tovra as an installed package: builds the Release tree CI shares
+# (TOVRA_RELEASE_BUILD, build-ci-release/ by default; scripts/ci-package.sh and
+# scripts/ci-bench.sh use it too), installs it into a temporary prefix, builds tests/consumer
+# against that prefix twice (CMake's find_package, then pkg-config with a bare g++), runs both
+# on a virtual X server, and runs the installed demo and examples from <prefix>/share/tovra for
+# a few frames. Fails on any error. The prefix and the consumers are built in a temporary
+# directory, removed at the end.
 set -eu
 cd "$(dirname "$0")/.."
 source_dir=$PWD
@@ -12,12 +14,12 @@ scripts/install-deps.sh demo
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tovra-consumer.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
-build=$work/build
+build=$source_dir/${TOVRA_RELEASE_BUILD:-build-ci-release}
 prefix=$work/prefix
 
-echo "== tovra: Release build, installed into $prefix"
+echo "== tovra: Release build in $build, installed into $prefix"
 cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOVRA_BUILD_TESTS=OFF \
-    -DTOVRA_BUILD_EXAMPLES=ON -DTOVRA_BUILD_BENCHMARKS=OFF
+    -DTOVRA_BUILD_EXAMPLES=ON
 cmake --build "$build" -j"$(nproc)"
 cmake --install "$build" --prefix "$prefix"
 

@@ -7,8 +7,10 @@
 #   2. tovra as a subproject (tests/subproject), through add_subdirectory and through
 #      FetchContent from this tree, where it must build none of its tests, examples and
 #      benchmarks, and give tovra::tovra to the consumer.
-# Every consumer runs on a virtual X server. Needs root or sudo for the package. Everything is
-# built in a temporary directory, removed at the end. Fails on any error.
+# Every consumer runs on a virtual X server. Needs root or sudo for the package. The package is
+# made from the Release tree CI shares (TOVRA_RELEASE_BUILD, build-ci-release/ by default, as
+# scripts/ci-consumer.sh builds it); the rest is built in a temporary directory, removed at the
+# end. Fails on any error.
 set -eu
 cd "$(dirname "$0")/.."
 source_dir=$PWD
@@ -33,10 +35,11 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 echo "== the Debian package"
-cmake -S "$source_dir" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DTOVRA_BUILD_TESTS=OFF \
-    -DTOVRA_BUILD_EXAMPLES=OFF -DTOVRA_BUILD_BENCHMARKS=OFF
-cmake --build "$work/build" -j"$jobs"
-(cd "$work/build" && cpack -G DEB -B "$work/package")
+build=$source_dir/${TOVRA_RELEASE_BUILD:-build-ci-release}
+cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOVRA_BUILD_TESTS=OFF \
+    -DTOVRA_BUILD_EXAMPLES=ON
+cmake --build "$build" -j"$jobs"
+(cd "$build" && cpack -G DEB -B "$work/package")
 package=$(ls "$work"/package/libtovra-dev_*.deb)
 echo "$package"
 dpkg-deb -f "$package" Package Version Depends
