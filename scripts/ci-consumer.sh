@@ -25,7 +25,8 @@ cmake --install "$build" --prefix "$prefix"
 
 for file in lib/cmake/tovra/tovraConfig.cmake lib/cmake/tovra/tovraConfigVersion.cmake \
     lib/cmake/tovra/tovraTargets.cmake lib/pkgconfig/tovra.pc include/tovra/tovra.hpp \
-    bin/tovra-demo bin/tovra-example-cube bin/tovra-example-readme \
+    bin/tovra-demo bin/tovra-example-cube bin/tovra-example-readme bin/tovra-offscreen \
+    bin/tovra-imgdiff bin/tovra-render \
     share/tovra/assets/textures/Brass_Warden_Armored.png \
     share/tovra/examples/assets/shaders/cube.vert; do
     if [ ! -e "$prefix/$file" ]; then
@@ -38,6 +39,23 @@ echo "== consumer: CMake find_package"
 cmake -S "$source_dir/tests/consumer" -B "$work/consumer" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_PREFIX_PATH="$prefix"
 cmake --build "$work/consumer"
+
+echo "== consumer: the README's CMake lines alone, developer warnings as errors"
+mkdir "$work/snippet"
+awk '/^With CMake, a consumer finds the package/ { found = 1 }
+    found && /^```cmake$/ { inside = 1; next }
+    inside && /^```$/ { exit }
+    inside { print }' "$source_dir/README.md" >"$work/snippet/CMakeLists.txt"
+grep -q "find_package(tovra" "$work/snippet/CMakeLists.txt"
+cp "$source_dir/tests/consumer/main.cpp" "$work/snippet/main.cpp"
+cmake -S "$work/snippet" -B "$work/snippet-build" -Werror=dev -DCMAKE_PREFIX_PATH="$prefix" \
+    >"$work/snippet.log" 2>&1 || { cat "$work/snippet.log" >&2; exit 1; }
+if grep -q -i "warning" "$work/snippet.log"; then
+    cat "$work/snippet.log" >&2
+    echo "the README's CMake lines configure with warnings" >&2
+    exit 1
+fi
+cmake --build "$work/snippet-build" -j"$(nproc)"
 
 echo "== consumer: pkg-config"
 flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs tovra glfw3)
@@ -56,4 +74,26 @@ xvfb-run -a -s "-screen 0 1280x1024x24" sh -eu -c '
     LD_PRELOAD="$3" TOVRA_CLOSE_AFTER=5 "$2/bin/tovra-example-cube"
     LD_PRELOAD="$3" TOVRA_CLOSE_AFTER=5 "$2/bin/tovra-example-readme"
 ' ci-consumer "$work" "$prefix" "$hook"
+echo "== the installed commands, run from a folder outside the prefix, with no display"
+mkdir "$work/outside"
+touch "$work/started"
+(
+    cd "$work/outside"
+    env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/tovra-offscreen"
+    env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/tovra-render" --orbit 2 --size 64x36 \
+        --assets "$prefix/share/tovra/assets" --out render
+    "$prefix/bin/tovra-imgdiff" offscreen.png offscreen.png
+)
+for file in offscreen.png render/pose-0000.png render/pose-0001.png; do
+    if [ ! -f "$work/outside/$file" ]; then
+        echo "the installed commands did not write $file where they were started" >&2
+        exit 1
+    fi
+done
+written=$(find "$prefix" -newer "$work/started" -type f)
+if [ -n "$written" ]; then
+    echo "the installed commands wrote under the prefix:" >&2
+    echo "$written" >&2
+    exit 1
+fi
 echo "== the installed package works both ways"
