@@ -57,6 +57,32 @@ if grep -q -i "warning" "$work/snippet.log"; then
 fi
 cmake --build "$work/snippet-build" -j"$(nproc)"
 
+# The optional glTF target, where this tree has it (it is built where Debian's
+# libtinygltf-dev is found): installed with its header, and usable by a consumer.
+if [ -f "$source_dir/include/tovra/gltf/Model.hpp" ]; then
+    echo "== consumer: tovra::gltf"
+    [ -f "$prefix/include/tovra/gltf/Model.hpp" ] || { echo "not installed: tovra/gltf/Model.hpp" >&2; exit 1; }
+    mkdir "$work/gltf"
+    cat >"$work/gltf/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(tovra-gltf-consumer LANGUAGES CXX)
+find_package(tovra CONFIG REQUIRED)
+if(NOT TARGET tovra::gltf)
+    message(FATAL_ERROR "the installed tovra package has no tovra::gltf")
+endif()
+add_executable(gltf-consumer main.cpp)
+target_link_libraries(gltf-consumer PRIVATE tovra::gltf)
+CMAKE
+    cat >"$work/gltf/main.cpp" <<'CPP'
+#include <tovra/gltf/Model.hpp>
+#include <type_traits>
+int main() { return std::is_class_v<tovra::gltf::Model> ? 0 : 1; }
+CPP
+    cmake -S "$work/gltf" -B "$work/gltf-build" -Werror=dev -DCMAKE_PREFIX_PATH="$prefix"
+    cmake --build "$work/gltf-build"
+    "$work/gltf-build/gltf-consumer"
+fi
+
 echo "== consumer: pkg-config"
 flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs tovra glfw3)
 # shellcheck disable=SC2086

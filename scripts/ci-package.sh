@@ -58,8 +58,20 @@ for file in include/tovra/tovra.hpp cmake/tovra/tovraConfig.cmake cmake/tovra/to
         exit 1
     fi
 done
-if echo "$contents" | grep -q "bin/tovra-demo"; then
-    echo "the development package holds the demo" >&2
+# The optional glTF target, where this tree has it: its header in the package, and the
+# package depends on what it links.
+if [ -f "$source_dir/include/tovra/gltf/Model.hpp" ]; then
+    if ! echo "$contents" | grep -q "include/tovra/gltf/Model.hpp"; then
+        echo "not in the package: include/tovra/gltf/Model.hpp" >&2
+        exit 1
+    fi
+    if ! dpkg-deb -f "$package" Depends | tr ',' '\n' | grep -qx " *libtinygltf-dev"; then
+        echo "libtovra-dev holds tovra::gltf but does not depend on libtinygltf-dev" >&2
+        exit 1
+    fi
+fi
+if echo "$contents" | grep -q "bin/tovra-"; then
+    echo "the development package holds a program (the demo, an example or a command)" >&2
     exit 1
 fi
 
