@@ -104,6 +104,7 @@ DynamicBuffer<T, target>::DynamicBuffer(DynamicBuffer&& other) noexcept
     , kind(other.kind)
     , arrayName(std::exchange(other.arrayName, 0))
     , id(std::exchange(other.id, 0))
+    , madeIn(other.madeIn)
     , mode(other.mode)
     , labelText(std::move(other.labelText))
     , capacity(std::exchange(other.capacity, 0))
@@ -119,6 +120,7 @@ DynamicBuffer<T, target>& DynamicBuffer<T, target>::operator=(DynamicBuffer&& ot
         kind = other.kind;
         arrayName = std::exchange(other.arrayName, 0);
         id = std::exchange(other.id, 0);
+        madeIn = other.madeIn;
         mode = other.mode;
         labelText = std::move(other.labelText);
         capacity = std::exchange(other.capacity, 0);
@@ -140,7 +142,7 @@ void DynamicBuffer<T, target>::release() noexcept {
     if (id == 0)
         return;
     DynamicBuffer::unbind();
-    glDeleteBuffers(1, &id);
+    madeIn.release(GL_BUFFER, id);
     id = 0;
 }
 

@@ -197,6 +197,7 @@ FrameBuffer::~FrameBuffer() {
 FrameBuffer::FrameBuffer(FrameBuffer&& other) noexcept
     : Buffer()
     , id(std::exchange(other.id, 0))
+    , madeIn(other.madeIn)
     , colour(std::move(other.colour))
     , moreColours(std::exchange(other.moreColours, {}))
     , colourBuffers(std::exchange(other.colourBuffers, {}))
@@ -211,6 +212,7 @@ FrameBuffer& FrameBuffer::operator=(FrameBuffer&& other) noexcept {
     if (this != &other) {
         release();
         id = std::exchange(other.id, 0);
+        madeIn = other.madeIn;
         colour = std::move(other.colour);
         moreColours = std::exchange(other.moreColours, {});
         colourBuffers = std::exchange(other.colourBuffers, {});
@@ -227,8 +229,7 @@ FrameBuffer& FrameBuffer::operator=(FrameBuffer&& other) noexcept {
 void FrameBuffer::release() noexcept {
     // The depth renderbuffer first, then the framebuffer, then the rest.
     depthBuffers.clear();
-    if (id != 0)
-        glDeleteFramebuffers(1, &id);
+    madeIn.release(GL_FRAMEBUFFER, id);
     id = 0;
     colourBuffers.clear();
     moreColours.clear();

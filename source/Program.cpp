@@ -19,6 +19,7 @@
 #include "detail/InfoLog.hpp"
 #include "detail/Label.hpp"
 #include "detail/ShaderText.hpp"
+#include "detail/UniformTypes.hpp"
 
 namespace tovra {
 
@@ -80,7 +81,51 @@ Program::Program(const std::filesystem::path& vertex, const std::filesystem::pat
 }
 
 Program::~Program() {
-    glDeleteProgram(id);
+    madeIn.release(GL_PROGRAM, id);
+}
+
+Program::Program(Program&& other) noexcept
+    : id(std::exchange(other.id, 0))
+    , madeIn(other.madeIn)
+    , ready(std::exchange(other.ready, false))
+    , stages(std::exchange(other.stages, 0))
+    , uniforms(std::move(other.uniforms))
+    , arrays(std::move(other.arrays))
+    , elements(std::move(other.elements))
+    , types(std::move(other.types))
+    , recent(std::move(other.recent))
+    , attached(std::move(other.attached))
+    , labelText(std::move(other.labelText)) {
+    other.forget();
+}
+
+Program& Program::operator=(Program&& other) noexcept {
+    if (this == &other)
+        return *this;
+    madeIn.release(GL_PROGRAM, id);
+    madeIn = other.madeIn;
+    id = std::exchange(other.id, 0);
+    ready = std::exchange(other.ready, false);
+    stages = std::exchange(other.stages, 0);
+    uniforms = std::move(other.uniforms);
+    arrays = std::move(other.arrays);
+    elements = std::move(other.elements);
+    types = std::move(other.types);
+    recent = std::move(other.recent);
+    attached = std::move(other.attached);
+    labelText = std::move(other.labelText);
+    other.forget();
+    return *this;
+}
+
+void Program::forget() noexcept {
+    uniforms.clear();
+    arrays.clear();
+    elements.clear();
+    types.clear();
+    recent = {};
+    attached.clear();
+    labelText.clear();
 }
 
 void Program::attach(const Source& source) {
@@ -154,7 +199,12 @@ void Program::link() {
         }
         if (where == -1)
             continue;
-        uniforms[std::string(full.substr(0, full.find('[')))] = static_cast<GLuint>(where);
+        types[where] = type;
+        // An array is found under its bare name too; a struct array's bare name is no
+        // uniform GL sets ("lights" of "lights[0].position").
+        const std::string_view bare = full.substr(0, full.find('['));
+        if (bare.size() == full.size() || full.substr(bare.size()) == "[0]")
+            uniforms[std::string(bare)] = static_cast<GLuint>(where);
     }
     if (someCut)
         enterLongNames(active);
@@ -188,8 +238,10 @@ void Program::enterLongNames(GLint active) {
             continue; // entered whole by link
         const std::string full = name.substr(0, static_cast<std::size_t>(length));
         const GLint where = glGetUniformLocation(id, full.c_str());
-        if (where != -1)
+        if (where != -1) {
             uniforms[full] = static_cast<GLuint>(where);
+            types[where] = type;
+        }
         enterArray(full, size, where);
     }
 }
@@ -313,16 +365,56 @@ void Program::label(std::string_view text) {
     detail::applyLabel(GL_PROGRAM, id, labelText);
 }
 
-const std::pair<const std::string, GLuint>& Program::entry(const std::string& name) const {
+std::optional<Program::Slot> Program::find(const std::string& name) const {
+    const auto slotOf = [this](GLuint where) {
+        const auto type = types.find(static_cast<GLint>(where));
+        return Slot{static_cast<GLint>(where), type == types.end() ? GLenum{0} : type->second};
+    };
     if (const auto found = uniforms.find(name); found != uniforms.end())
-        return *found;
+        return slotOf(found->second);
     if (const auto found = elements.find(name); found != elements.end())
+        return slotOf(found->second);
+    // An element past the first of an array is asked of GL when first used, and kept, with
+    // the type of the array's first element.
+    if (!hasUniform(name))
+        return std::nullopt;
+    const GLint where = glGetUniformLocation(id, name.c_str());
+    if (where == -1)
+        return std::nullopt;
+    elements.emplace(name, static_cast<GLuint>(where));
+    const std::string first = name.substr(0, elementOf(name)->first) + "[0]";
+    if (const auto array = uniforms.find(first); array != uniforms.end())
+        types[where] = slotOf(array->second).type;
+    return slotOf(static_cast<GLuint>(where));
+}
+
+Program::Slot Program::slot(const std::string& name) const {
+    if (const auto found = find(name))
         return *found;
-    // An element past the first of an array is asked of GL when first used, and kept.
-    if (hasUniform(name))
-        if (const GLint where = glGetUniformLocation(id, name.c_str()); where != -1)
-            return *elements.emplace(name, static_cast<GLuint>(where)).first;
+    refuseStruct(name);
     throw std::out_of_range(absence(name));
+}
+
+void Program::refuseStruct(const std::string& name) const {
+    // A struct, or an array of structs, has only its members set.
+    std::vector<std::string> members;
+    for (const auto& [key, where] : uniforms)
+        if (key.size() > name.size() && key.starts_with(name) &&
+            (key[name.size()] == '.' || key[name.size()] == '['))
+            members.push_back(key);
+    if (!members.empty() && !name.empty()) {
+        std::sort(members.begin(), members.end());
+        std::string list;
+        for (std::size_t i = 0; i < std::min<std::size_t>(members.size(), 6); ++i)
+            list += (i == 0 ? "" : ", ") + members[i];
+        if (members.size() > 6)
+            list += " and " + std::to_string(members.size() - 6) + " more";
+        throw std::invalid_argument("Cannot set uniform \"" + name + "\" of program " +
+                                    std::to_string(id) +
+                                    ": it is a struct or an array of structs, which GL sets "
+                                    "member by member: " +
+                                    list + ".");
+    }
 }
 
 std::string Program::absence(const std::string& name) const {
@@ -336,10 +428,13 @@ std::string Program::absence(const std::string& name) const {
     if (const auto element = elementOf(name))
         if (const auto array = arrays.find(name.substr(0, element->first)); array != arrays.end())
             return text + "the array has " + std::to_string(array->second) + " elements";
-    if (uniforms.contains(base))
-        return text + "\"" + base +
-               "\" is active, but not under this name: GL sets each member and element by its "
-               "own name";
+    const bool baseActive = std::any_of(uniforms.begin(), uniforms.end(), [&](const auto& entry) {
+        return entry.first.starts_with(base) &&
+               (entry.first.size() == base.size() || entry.first[base.size()] == '[' ||
+                entry.first[base.size()] == '.');
+    });
+    if (!base.empty() && baseActive)
+        return text + "\"" + base + "\" is active, but has no member or element of this name";
     for (const Attached& stage : attached)
         for (const Source::File& file : stage.files)
             if (detail::declaresUniform(file.path, base))
@@ -348,17 +443,22 @@ std::string Program::absence(const std::string& name) const {
     return text + "no shader of the program declares it (unknown)";
 }
 
-GLint Program::location(const std::string& name) const {
-    return static_cast<GLint>(entry(name).second);
+Program::Slot Program::remember(const char* name, std::size_t length) const {
+    const Slot found = slot(std::string(name, length));
+    Recent& entry = recent[slotOf(name)];
+    entry.text = name;
+    entry.key.assign(name, length);
+    entry.found = found;
+    return found;
 }
 
-GLint Program::remember(const char* name, std::size_t length) const {
-    const auto& [key, where] = entry(std::string(name, length));
-    Recent& slot = recent[slotOf(name)];
-    slot.text = name;
-    slot.key = key;
-    slot.location = static_cast<GLint>(where);
-    return static_cast<GLint>(where);
+bool Program::takesAsIs(GLenum uniform, GLenum given) {
+    return detail::takesAsIs(uniform, given);
+}
+
+void Program::convert(Slot at, std::string_view name, GLenum given, GLsizei count,
+                      const void* components) const {
+    detail::setConverted(at.location, at.type, given, count, components, name, id);
 }
 
 void Program::bindUniformBlock(const std::string& block, GLuint binding) const {

@@ -49,7 +49,35 @@ Source::Source(const std::filesystem::path& path, Categorie stage)
 }
 
 Source::~Source() {
-    glDeleteShader(shader);
+    madeIn.release(GL_SHADER, shader);
+}
+
+Source::Source(Source&& other) noexcept
+    : shader(std::exchange(other.shader, 0))
+    , madeIn(other.madeIn)
+    , stage(std::exchange(other.stage, Categorie{}))
+    , file(std::move(other.file))
+    , read(std::move(other.read))
+    , labelText(std::move(other.labelText)) {
+    other.file.clear();
+    other.read.clear();
+    other.labelText.clear();
+}
+
+Source& Source::operator=(Source&& other) noexcept {
+    if (this == &other)
+        return *this;
+    release();
+    madeIn = other.madeIn;
+    shader = std::exchange(other.shader, 0);
+    stage = std::exchange(other.stage, Categorie{});
+    file = std::move(other.file);
+    read = std::move(other.read);
+    labelText = std::move(other.labelText);
+    other.file.clear();
+    other.read.clear();
+    other.labelText.clear();
+    return *this;
 }
 
 void Source::load(const std::filesystem::path& path, Categorie categorie) {
@@ -99,7 +127,7 @@ void Source::label(std::string_view text) {
 }
 
 void Source::release() {
-    glDeleteShader(shader);
+    madeIn.release(GL_SHADER, shader);
     shader = 0;
     stage = Categorie{};
 }

@@ -119,6 +119,7 @@ Texture::~Texture() {
 
 Texture::Texture(Texture&& other) noexcept
     : id(std::exchange(other.id, 0))
+    , madeIn(other.madeIn)
     , target(other.target)
     , slot(other.slot)
     , sampling(std::exchange(other.sampling, Sampling{}))
@@ -128,6 +129,7 @@ Texture& Texture::operator=(Texture&& other) noexcept {
     if (this != &other) {
         release();
         id = std::exchange(other.id, 0);
+        madeIn = other.madeIn;
         target = other.target;
         slot = other.slot;
         sampling = std::exchange(other.sampling, Sampling{});
@@ -137,8 +139,7 @@ Texture& Texture::operator=(Texture&& other) noexcept {
 }
 
 void Texture::release() noexcept {
-    if (id != 0)
-        glDeleteTextures(1, &id);
+    madeIn.release(GL_TEXTURE, id);
     id = 0;
 }
 
@@ -312,10 +313,11 @@ void Texture::upload(GLsizei width, GLsizei height, const void* const* images, s
         return count == 1 ? target : static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i);
     };
 
-    // Rows are tightly packed; GL's default alignment of 4 would misread rows whose byte
-    // length is not a multiple of 4.
+    // Rows are tightly packed (GL's default alignment of 4 would misread rows whose byte
+    // length is not a multiple of 4), and whatever unpack state or buffer the caller left set
+    // must not reshape or redirect them.
     {
-        const detail::UnpackAlignment alignment;
+        const detail::TightUnpacking unpacking;
         for (std::size_t i = 0; i < count; ++i)
             glTexImage2D(imageTarget(i), 0, static_cast<GLint>(internalFormat), width, height, 0,
                          format, type, images[i]);
@@ -344,6 +346,7 @@ void Texture::upload(GLsizei width, GLsizei height, const void* const* images, s
     }
     release();
     id = fresh;
+    madeIn = OwnerContext();
 }
 
 void Texture::store(GLsizei width, GLsizei height, const std::uint8_t* data, GLenum format) {

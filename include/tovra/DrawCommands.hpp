@@ -15,11 +15,11 @@ namespace tovra {
 /// `baseInstance`, each index plus `baseVertex`. A compute shader writes the same layout
 /// (`uint count, instanceCount, firstIndex; int baseVertex; uint baseInstance;`).
 struct DrawElementsCommand {
-    GLuint count = 0;
-    GLuint instanceCount = 0;
-    GLuint firstIndex = 0;
-    GLint baseVertex = 0;
-    GLuint baseInstance = 0;
+    GLuint count = 0;         ///< Indices drawn per instance.
+    GLuint instanceCount = 0; ///< Instances; 0 draws nothing.
+    GLuint firstIndex = 0;    ///< The first index, counted in indices (not bytes).
+    GLint baseVertex = 0;     ///< Added to every index.
+    GLuint baseInstance = 0;  ///< The first instance, for per-instance attributes.
 };
 
 extern template class DynamicBuffer<DrawElementsCommand, GL_DRAW_INDIRECT_BUFFER>;

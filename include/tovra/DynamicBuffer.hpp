@@ -9,6 +9,7 @@
 
 #include <tovra/Buffer.hpp>
 #include <tovra/EditMode.hpp>
+#include <tovra/OwnerContext.hpp>
 
 namespace tovra {
 
@@ -178,6 +179,7 @@ private:
     const char* kind;
     GLuint arrayName = 0;
     GLuint id = 0;
+    OwnerContext madeIn; // where the name is deleted
     EditMode mode;
     std::string labelText;
     std::size_t capacity = 0;

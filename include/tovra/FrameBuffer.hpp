@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <tovra/Buffer.hpp>
+#include <tovra/OwnerContext.hpp>
 #include <tovra/PendingImage.hpp>
 #include <tovra/Texture.hpp>
 #include <tovra/TextureBuffer.hpp>
@@ -252,6 +253,8 @@ private:
                                                 const char* what, GLsizei attachment) const;
 
     GLuint id = 0;
+    // The context of `id`, where it is deleted.
+    OwnerContext madeIn;
     // Named `colour`: `texture()` is the accessor. Holds no name in a multisampled target.
     Texture colour{0, GL_TEXTURE_2D};
     // Colour attachments 1 onwards of a single-sampled target.

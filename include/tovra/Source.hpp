@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <tovra/OwnerContext.hpp>
+
 namespace tovra {
 
 /// One shader stage, read from a GLSL file and compiled.
@@ -40,6 +42,11 @@ public:
 
     Source(const Source&) = delete;
     Source& operator=(const Source&) = delete;
+    /// Takes the other's shader, stage, path, files and label; the other then holds no
+    /// shader (stage 0) and its destructor deletes nothing.
+    Source(Source&& other) noexcept;
+    /// Deletes the held shader, then takes the other's as the move constructor does.
+    Source& operator=(Source&& other) noexcept;
 
     /// Deletes the held shader, then reads the whole file and compiles it as a shader of
     /// `stage`.
@@ -98,6 +105,7 @@ public:
 
 private:
     GLuint shader = 0;
+    OwnerContext madeIn; // where the name is deleted
     Categorie stage{};
     std::filesystem::path file;
     std::vector<File> read;

@@ -18,6 +18,7 @@
 #include <tovra/HeadlessContext.hpp>
 #include <tovra/ImageComparison.hpp>
 #include <tovra/LazyCamera.hpp>
+#include <tovra/OwnerContext.hpp>
 #include <tovra/PendingImage.hpp>
 #include <tovra/Program.hpp>
 #include <tovra/Query.hpp>

@@ -7,10 +7,11 @@
 namespace tovra::detail {
 
 Renderbuffer Renderbuffer::make(const char* owner) {
+    const OwnerContext context;
     GLuint name = 0;
     glGenRenderbuffers(1, &name);
     requireName(name, owner, "glGenRenderbuffers");
-    return Renderbuffer(name);
+    return Renderbuffer(name, context);
 }
 
 Renderbuffer::~Renderbuffer() {
@@ -18,19 +19,20 @@ Renderbuffer::~Renderbuffer() {
 }
 
 Renderbuffer::Renderbuffer(Renderbuffer&& other) noexcept
-    : id(std::exchange(other.id, 0)) {}
+    : id(std::exchange(other.id, 0))
+    , madeIn(other.madeIn) {}
 
 Renderbuffer& Renderbuffer::operator=(Renderbuffer&& other) noexcept {
     if (this != &other) {
         release();
         id = std::exchange(other.id, 0);
+        madeIn = other.madeIn;
     }
     return *this;
 }
 
 void Renderbuffer::release() noexcept {
-    if (id != 0)
-        glDeleteRenderbuffers(1, &id);
+    madeIn.release(GL_RENDERBUFFER, id);
     id = 0;
 }
 

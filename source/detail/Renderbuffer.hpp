@@ -4,6 +4,8 @@
 
 #include <GL/glew.h>
 
+#include <tovra/OwnerContext.hpp>
+
 namespace tovra::detail {
 
 /// Owns one renderbuffer name. Default-constructed it holds none; `Renderbuffer::make` gets
@@ -34,11 +36,13 @@ public:
     void attach(GLenum attachment) const;
 
 private:
-    explicit Renderbuffer(GLuint name)
-        : id(name) {}
+    explicit Renderbuffer(GLuint name, OwnerContext context)
+        : id(name)
+        , madeIn(context) {}
     void release() noexcept;
 
     GLuint id = 0;
+    OwnerContext madeIn;
 };
 
 } // namespace tovra::detail

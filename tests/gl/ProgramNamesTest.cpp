@@ -181,7 +181,7 @@ const Presence presences[] = {
     {"ArrayElement", "weights[3]", true},
     {"SamplerElement", "uSamp[1]", true},
     {"BareArray", "weights", true},
-    {"BareStructArray", "lights", true},
+    {"BareStructArray", "lights", false},
     {"Plain", "uValue", true},
     {"RemovedByTheCompiler", "uUnused", false},
     {"MisspeltMember", "lights[1].color", false},
@@ -205,8 +205,8 @@ TEST_F(ProgramNamesTest, ListsEveryNameOnceSorted) {
                   presence.present);
     }
     // 3 lights × (3 members + falloff, falloff[0], falloff[1]), weights[0..3], uSamp[0..1],
-    // uValue, and the bare "lights", "weights" and "uSamp".
-    EXPECT_EQ(names.size(), 3u * 6u + 4u + 2u + 1u + 3u);
+    // uValue, and the bare "weights" and "uSamp" (a struct array's bare name is no uniform).
+    EXPECT_EQ(names.size(), 3u * 6u + 4u + 2u + 1u + 2u);
 }
 
 TEST_F(ProgramNamesTest, EveryEntryHasTheLocationGLGivesItsName) {

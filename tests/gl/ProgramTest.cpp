@@ -701,7 +701,9 @@ TEST_F(ProgramTest, NameNotInTheTableIsOutOfRange) {
     EXPECT_NO_GL_ERROR() << "a uniform call was made";
 }
 
-TEST_F(ProgramTest, NamesDifferingAfterTheBracketShareOneKey) {
+// A struct array's bare name is no uniform GL sets (it raised GL_INVALID_OPERATION at the
+// location of whichever member came last): refused, naming the members, with nothing set.
+TEST_F(ProgramTest, AStructArraysBareNameIsRefusedNamingItsMembers) {
     const Source vertex = compile("a.vert", vertexText, Source::VERTEX);
     const Source fragment = compile("s.frag", R"(#version 450
 struct S { float a; float b; };
@@ -712,24 +714,20 @@ void main() { color = vec4(s[0].a, s[0].b, s[1].a, s[1].b); }
                                     Source::FRAGMENT);
     Probe program;
     linkAndUse(program, vertex, fragment);
-
-    // The entry for "s" is the last one GL enumerates.
-    GLint active = 0;
-    glGetProgramiv(program.name(), GL_ACTIVE_UNIFORMS, &active);
-    std::vector<std::string> names;
-    for (GLint i = 0; i < active; ++i) {
-        GLchar name[64] = {};
-        GLint size = 0;
-        GLenum type = 0;
-        glGetActiveUniform(program.name(), static_cast<GLuint>(i), 64, nullptr, &size, &type, name);
-        names.emplace_back(name);
-    }
-    ASSERT_EQ(names.size(), 4u);
-    const std::string winner = names.back();
-
-    program.setUniform("s", 5.0f);
-    for (const std::string& name : names)
-        EXPECT_EQ(uniformFloat(program.name(), name), name == winner ? 5.0f : 0.0f) << name;
+    const std::string refusal = "Cannot set uniform \"" + std::string("s") + "\" of program " +
+                                std::to_string(program.name()) +
+                                ": it is a struct or an array of structs, which GL sets member by "
+                                "member: s[0].a, s[0].b, s[1].a, s[1].b.";
+    EXPECT_EQ(tovra::test::messageOf<std::invalid_argument>([&] { program.setUniform("s", 5.0f); }),
+              refusal);
+    EXPECT_EQ(tovra::test::messageOf<std::invalid_argument>(
+                  [&] { (void)program.setUniformIfActive("s[1]", 5.0f); }),
+              "Cannot set uniform \"s[1]\" of program " + std::to_string(program.name()) +
+                  ": it is a struct or an array of structs, which GL sets member by member: "
+                  "s[1].a, s[1].b.");
+    for (const char* name : {"s[0].a", "s[0].b", "s[1].a", "s[1].b"})
+        EXPECT_EQ(uniformFloat(program.name(), name), 0.0f) << name;
+    EXPECT_NO_GL_ERROR();
 }
 
 TEST_F(ProgramTest, LongNamesAreCutTo63Characters) {
