@@ -113,16 +113,19 @@ void writeText(const std::filesystem::path& file, const std::string& text);
 /// each timed loop, so that a path that stopped doing its GL work cannot pass as a fast one.
 void checkGL(benchmark::State& state);
 
-// Each registers its pairs; main calls them in this order.
-void registerFrame();
-void registerDraws();
-void registerBuffers();
-void registerGrowth();
-void registerInstancing();
-void registerImage();
-void registerRead();
-void registerCameras();
-void registerTargets();
-void registerUse();
+/// The value at `fraction` (0 to 1) of the sorted values, interpolated between neighbours.
+[[nodiscard]] double quantile(std::vector<double> values, double fraction);
+
+/// Adds one file's pairs to the run. Each bench file ends with
+/// `const Registration registered(__FILE__, addPairs);` in its anonymous namespace, so that a new
+/// file needs no edit anywhere else; `add` calls `pair` for each of the file's pairs.
+class Registration {
+public:
+    Registration(const char* file, void (*add)()) noexcept;
+};
+
+/// Runs every registration, in the order of their files' names, so that the pairs run in the
+/// same order from build to build. main calls it once the context is current.
+void registerAll();
 
 } // namespace tovra::bench

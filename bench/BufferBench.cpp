@@ -165,9 +165,7 @@ void extract(benchmark::State& state, Clock clock) {
         state.SkipWithError("a read-back returned something else");
 }
 
-} // namespace
-
-void registerBuffers() {
+void addPairs() {
     pair("buffer-append", 1.10, Clock::Cpu, append<Transfer::SubData>);
     pair("buffer-extract", 1.10, Clock::Cpu, extract<Transfer::SubData>);
     // The same comparisons with the library's own GL calls on both sides: what the library's
@@ -175,5 +173,9 @@ void registerBuffers() {
     pair("buffer-append-mapped", 1.10, Clock::Cpu, append<Transfer::Mapped>);
     pair("buffer-extract-mapped", 1.10, Clock::Cpu, extract<Transfer::Mapped>);
 }
+
+const Registration registered(__FILE__, addPairs);
+
+} // namespace
 
 } // namespace tovra::bench

@@ -308,9 +308,7 @@ void controlCall(benchmark::State& state, Clock clock) {
         });
 }
 
-} // namespace
-
-void registerCameras() {
+void addPairs() {
     pair("target-view-current", 1.05, Clock::Cpu, viewCurrent);
     pair("model-current", 1.05, Clock::Cpu, modelCurrent);
     pair("target-view-recompute", 1.05, Clock::Cpu, targetView);
@@ -320,5 +318,9 @@ void registerCameras() {
     pair("model-recompute", 1.05, Clock::Cpu, modelRecompute);
     pair("control-call", 0.0, Clock::Cpu, controlCall);
 }
+
+const Registration registered(__FILE__, addPairs);
+
+} // namespace
 
 } // namespace tovra::bench

@@ -163,10 +163,12 @@ void draws10000(benchmark::State& state, Clock clock) {
     checkGL(state);
 }
 
-} // namespace
-
-void registerDraws() {
+void addPairs() {
     pair("draws-10000", 1.05, Clock::Cpu, draws10000);
 }
+
+const Registration registered(__FILE__, addPairs);
+
+} // namespace
 
 } // namespace tovra::bench

@@ -168,11 +168,13 @@ void frameDebuggable(benchmark::State& state, Clock clock) {
     checkGL(state);
 }
 
-} // namespace
-
-void registerFrame() {
+void addPairs() {
     pair("frame", 1.02, Clock::Real, frame);
     pair("frame-labelled-reload", 1.01, Clock::Real, frameDebuggable);
 }
+
+const Registration registered(__FILE__, addPairs);
+
+} // namespace
 
 } // namespace tovra::bench

@@ -203,9 +203,7 @@ void growOnce(benchmark::State& state, Clock clock) {
     lib.reset();
 }
 
-} // namespace
-
-void registerGrowth() {
+void addPairs() {
     // Goals: the geometric policy within 1.2 of raw doubling; each exact growth within 1.1
     // of a raw one; reserved appends within 1.1 of raw glBufferSubData appends.
     pair("grow-geometric-10000", 1.20, Clock::Cpu, appendAll<10'000, Policy::Geometric>);
@@ -240,5 +238,9 @@ void registerGrowth() {
     pair("grow-once-100000", 1.10, Clock::Cpu, growOnce<100'002>);
     pair("grow-once-1000000", 1.10, Clock::Cpu, growOnce<1'000'002>);
 }
+
+const Registration registered(__FILE__, addPairs);
+
+} // namespace
 
 } // namespace tovra::bench

@@ -185,14 +185,16 @@ void image(benchmark::State& state, Clock clock) {
     checkGL(state);
 }
 
-} // namespace
-
-void registerImage() {
+void addPairs() {
     pair("image-2048", 1.05, Clock::Real, image<false>);
     pair("image-2048-copied", 1.05, Clock::Real, image<true>);
     pair("image-2048-no-mipmaps", 1.05, Clock::Real, image<false, false>);
     // The library checks every index first: one more inflation of the data (docs/performance.md).
     pair("image-2048-palette", 1.6, Clock::Real, image<false, true, palettePicture>);
 }
+
+const Registration registered(__FILE__, addPairs);
+
+} // namespace
 
 } // namespace tovra::bench

@@ -293,11 +293,13 @@ void instancedAgainst(benchmark::State& state, Clock clock) {
     glBindVertexArray(0);
 }
 
-} // namespace
-
-void registerInstancing() {
+void addPairs() {
     pair("instanced-100000", 1.05, Clock::Real, instancedAgainst<RawInstanced>);
     pair("instanced-vs-separate-100000", 0.05, Clock::Real, instancedAgainst<RawSeparate>);
 }
+
+const Registration registered(__FILE__, addPairs);
+
+} // namespace
 
 } // namespace tovra::bench

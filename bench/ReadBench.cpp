@@ -90,10 +90,12 @@ void readSave(benchmark::State& state, Clock clock) {
         state.SkipWithError("the two paths wrote different files");
 }
 
-} // namespace
-
-void registerRead() {
+void addPairs() {
     pair("read-save-1200x720", 1.05, Clock::Real, readSave);
 }
+
+const Registration registered(__FILE__, addPairs);
+
+} // namespace
 
 } // namespace tovra::bench

@@ -37,10 +37,12 @@ void resolve(benchmark::State& state, Clock clock) {
     checkGL(state);
 }
 
-} // namespace
-
-void registerTargets() {
+void addPairs() {
     pair("resolve-1200x720x4", 1.05, Clock::Real, resolve);
 }
+
+const Registration registered(__FILE__, addPairs);
+
+} // namespace
 
 } // namespace tovra::bench

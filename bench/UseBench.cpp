@@ -187,13 +187,15 @@ void drawInstanced(benchmark::State& state, Clock clock) {
         });
 }
 
-} // namespace
-
-void registerUse() {
+void addPairs() {
     pair("uniform-member", 1.05, Clock::Cpu, uniformMember);
     pair("draw-arrays", 1.02, Clock::Cpu, drawArrays);
     pair("draw-elements", 1.02, Clock::Cpu, drawElements);
     pair("draw-elements-instanced", 1.02, Clock::Cpu, drawInstanced);
 }
+
+const Registration registered(__FILE__, addPairs);
+
+} // namespace
 
 } // namespace tovra::bench

@@ -2,17 +2,20 @@
 # Installs the Debian packages tovra needs that are missing, and nothing else.
 #   scripts/install-deps.sh demo    what building and running the demo needs
 #   scripts/install-deps.sh test    that, plus what the whole test suite needs
+#   scripts/install-deps.sh slurm   a one-node Slurm cluster, for scripts/ci-slurm.sh
 set -eu
 
 demo="g++ make cmake pkg-config libgl-dev libegl-dev libegl-mesa0 libglfw3-dev libglew-dev libglm-dev libstb-dev
       libx11-dev libgl1-mesa-dri xvfb xauth"
 test="$demo libgtest-dev libbenchmark-dev apitrace clang clang-14 clang-16 libclang-rt-14-dev llvm valgrind
       clang-format-14 clang-tidy-14 gnuplot-nox"
+slurm="slurm-wlm munge"
 
 case "${1:-test}" in
     demo) wanted=$demo ;;
     test) wanted=$test ;;
-    *) echo "usage: $0 demo|test" >&2; exit 2 ;;
+    slurm) wanted=$slurm ;;
+    *) echo "usage: $0 demo|test|slurm" >&2; exit 2 ;;
 esac
 
 missing=""

@@ -18,44 +18,36 @@ namespace {
 /// messages are not handed on.
 constexpr GLuint groupId = 0x746f7672;
 
-/// Whether a name of the kind exists; an object label query on any other name raises an
-/// error, which would come back into the callback.
-GLboolean exists(std::string_view word, GLuint name) {
-    if (word == "program")
-        return glIsProgram(name);
-    if (word == "shader")
-        return glIsShader(name);
-    if (word == "buffer")
-        return glIsBuffer(name);
-    if (word == "texture")
-        return glIsTexture(name);
-    if (word == "framebuffer")
-        return glIsFramebuffer(name);
-    if (word == "renderbuffer")
-        return glIsRenderbuffer(name);
-    if (word == "vertex array")
-        return glIsVertexArray(name);
-    if (word == "sampler")
-        return glIsSampler(name);
-    if (word == "query")
-        return glIsQuery(name);
-    return GL_FALSE;
-}
+using IsName = GLboolean(GLAPIENTRY*)(GLuint);
+
+/// GL 1.1's query, which GLEW leaves to the GL library itself, held as GLEW holds the others.
+const IsName isTexture = &glIsTexture;
+
+/// A kind of object a message may name as "<kind> <number>", with the query telling whether a
+/// name of that kind exists: an object label query on any other name raises an error, which
+/// would come back into the callback. The query is held as the address of GLEW's function
+/// pointer, which GLEW sets once a context is made, and read at each call.
+struct ObjectKind {
+    std::string_view word;
+    GLenum identifier;
+    const IsName* exists;
+};
+
+constexpr std::array<ObjectKind, 9> objectKinds = {{
+    {"program", GL_PROGRAM, &glIsProgram},
+    {"shader", GL_SHADER, &glIsShader},
+    {"buffer", GL_BUFFER, &glIsBuffer},
+    {"texture", GL_TEXTURE, &isTexture},
+    {"framebuffer", GL_FRAMEBUFFER, &glIsFramebuffer},
+    {"renderbuffer", GL_RENDERBUFFER, &glIsRenderbuffer},
+    {"vertex array", GL_VERTEX_ARRAY, &glIsVertexArray},
+    {"sampler", GL_SAMPLER, &glIsSampler},
+    {"query", GL_QUERY, &glIsQuery},
+}};
 
 /// The label of the first object the text names as "<kind> <number>", or empty.
 std::string namedLabel(std::string_view text) {
-    static constexpr std::array<std::pair<std::string_view, GLenum>, 9> kinds = {{
-        {"program", GL_PROGRAM},
-        {"shader", GL_SHADER},
-        {"buffer", GL_BUFFER},
-        {"texture", GL_TEXTURE},
-        {"framebuffer", GL_FRAMEBUFFER},
-        {"renderbuffer", GL_RENDERBUFFER},
-        {"vertex array", GL_VERTEX_ARRAY},
-        {"sampler", GL_SAMPLER},
-        {"query", GL_QUERY},
-    }};
-    for (const auto& [word, identifier] : kinds) {
+    for (const auto& [word, identifier, exists] : objectKinds) {
         for (std::size_t at = text.find(word); at != std::string_view::npos;
              at = text.find(word, at + 1)) {
             const bool starts =
@@ -68,12 +60,51 @@ std::string namedLabel(std::string_view text) {
             std::size_t end = digit;
             while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])) != 0)
                 name = name * 10 + static_cast<GLuint>(text[end++] - '0');
-            if (end == digit || name == 0 || exists(word, name) == GL_FALSE)
+            if (end == digit || name == 0 || (*exists)(name) == GL_FALSE)
                 continue;
             return detail::objectLabel(identifier, name);
         }
     }
     return {};
+}
+
+/// Which of the three enumerations a word names.
+enum class Field : unsigned char { SOURCE, TYPE, SEVERITY };
+
+struct Word {
+    Field field;
+    GLenum value;
+    std::string_view word;
+};
+
+/// The stream handler's words for sources, types and severities.
+constexpr std::array<Word, 19> words = {{
+    {Field::SOURCE, GL_DEBUG_SOURCE_API, "api"},
+    {Field::SOURCE, GL_DEBUG_SOURCE_WINDOW_SYSTEM, "window-system"},
+    {Field::SOURCE, GL_DEBUG_SOURCE_SHADER_COMPILER, "shader-compiler"},
+    {Field::SOURCE, GL_DEBUG_SOURCE_THIRD_PARTY, "third-party"},
+    {Field::SOURCE, GL_DEBUG_SOURCE_APPLICATION, "application"},
+    {Field::SOURCE, GL_DEBUG_SOURCE_OTHER, "other"},
+    {Field::TYPE, GL_DEBUG_TYPE_ERROR, "error"},
+    {Field::TYPE, GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR, "deprecated"},
+    {Field::TYPE, GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR, "undefined-behaviour"},
+    {Field::TYPE, GL_DEBUG_TYPE_PORTABILITY, "portability"},
+    {Field::TYPE, GL_DEBUG_TYPE_PERFORMANCE, "performance"},
+    {Field::TYPE, GL_DEBUG_TYPE_MARKER, "marker"},
+    {Field::TYPE, GL_DEBUG_TYPE_PUSH_GROUP, "push-group"},
+    {Field::TYPE, GL_DEBUG_TYPE_POP_GROUP, "pop-group"},
+    {Field::TYPE, GL_DEBUG_TYPE_OTHER, "other"},
+    {Field::SEVERITY, GL_DEBUG_SEVERITY_HIGH, "high"},
+    {Field::SEVERITY, GL_DEBUG_SEVERITY_MEDIUM, "medium"},
+    {Field::SEVERITY, GL_DEBUG_SEVERITY_LOW, "low"},
+    {Field::SEVERITY, GL_DEBUG_SEVERITY_NOTIFICATION, "notification"},
+}};
+
+std::string_view wordFor(Field field, GLenum value) {
+    for (const Word& entry : words)
+        if (entry.field == field && entry.value == value)
+            return entry.word;
+    return "unknown";
 }
 
 bool offered() {
@@ -211,62 +242,15 @@ DebugOutput::Handler DebugOutput::ThrowingHandler(Handler others) {
 }
 
 std::string_view DebugOutput::SourceName(GLenum source) {
-    switch (source) {
-    case GL_DEBUG_SOURCE_API:
-        return "api";
-    case GL_DEBUG_SOURCE_WINDOW_SYSTEM:
-        return "window-system";
-    case GL_DEBUG_SOURCE_SHADER_COMPILER:
-        return "shader-compiler";
-    case GL_DEBUG_SOURCE_THIRD_PARTY:
-        return "third-party";
-    case GL_DEBUG_SOURCE_APPLICATION:
-        return "application";
-    case GL_DEBUG_SOURCE_OTHER:
-        return "other";
-    default:
-        return "unknown";
-    }
+    return wordFor(Field::SOURCE, source);
 }
 
 std::string_view DebugOutput::TypeName(GLenum type) {
-    switch (type) {
-    case GL_DEBUG_TYPE_ERROR:
-        return "error";
-    case GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR:
-        return "deprecated";
-    case GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR:
-        return "undefined-behaviour";
-    case GL_DEBUG_TYPE_PORTABILITY:
-        return "portability";
-    case GL_DEBUG_TYPE_PERFORMANCE:
-        return "performance";
-    case GL_DEBUG_TYPE_MARKER:
-        return "marker";
-    case GL_DEBUG_TYPE_PUSH_GROUP:
-        return "push-group";
-    case GL_DEBUG_TYPE_POP_GROUP:
-        return "pop-group";
-    case GL_DEBUG_TYPE_OTHER:
-        return "other";
-    default:
-        return "unknown";
-    }
+    return wordFor(Field::TYPE, type);
 }
 
 std::string_view DebugOutput::SeverityName(GLenum severity) {
-    switch (severity) {
-    case GL_DEBUG_SEVERITY_HIGH:
-        return "high";
-    case GL_DEBUG_SEVERITY_MEDIUM:
-        return "medium";
-    case GL_DEBUG_SEVERITY_LOW:
-        return "low";
-    case GL_DEBUG_SEVERITY_NOTIFICATION:
-        return "notification";
-    default:
-        return "unknown";
-    }
+    return wordFor(Field::SEVERITY, severity);
 }
 
 } // namespace tovra

@@ -5,13 +5,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
+#include <tovra/DrawCommands.hpp>
 #include <tovra/DynamicBuffer.hpp>
+#include <tovra/StorageBuffer.hpp>
+#include <tovra/VertexArray.hpp>
 
+#include "detail/Capability.hpp"
 #include "detail/GLName.hpp"
+#include "detail/Label.hpp"
 
 namespace tovra {
 
@@ -38,16 +45,253 @@ void unmapStore(GLenum target, GLuint name) {
                                  "contents are undefined.");
 }
 
+/// The query that names the buffer bound at `target`.
+constexpr GLenum bindingOf(GLenum target) {
+    switch (target) {
+    case GL_ARRAY_BUFFER:
+        return GL_ARRAY_BUFFER_BINDING;
+    case GL_ELEMENT_ARRAY_BUFFER:
+        return GL_ELEMENT_ARRAY_BUFFER_BINDING;
+    case GL_SHADER_STORAGE_BUFFER:
+        return GL_SHADER_STORAGE_BUFFER_BINDING;
+    default:
+        return GL_DRAW_INDIRECT_BUFFER_BINDING;
+    }
+}
+
+/// GL's name of an error code, for messages.
+std::string errorName(GLenum error) {
+    static constexpr std::pair<GLenum, const char*> names[] = {
+        {GL_INVALID_ENUM, "GL_INVALID_ENUM"},           {GL_INVALID_VALUE, "GL_INVALID_VALUE"},
+        {GL_INVALID_OPERATION, "GL_INVALID_OPERATION"}, {GL_OUT_OF_MEMORY, "GL_OUT_OF_MEMORY"},
+        {GL_CONTEXT_LOST, "GL_CONTEXT_LOST"},
+    };
+    const auto* found = std::find_if(std::begin(names), std::end(names),
+                                     [error](const auto& entry) { return entry.first == error; });
+    return found != std::end(names) ? found->second : "GL error " + std::to_string(error);
+}
+
+constexpr auto largestBytes = static_cast<std::size_t>(std::numeric_limits<GLsizeiptr>::max());
+
+std::string lengthMessage(std::size_t elements, GLuint name) {
+    return "Cannot make a store of " + std::to_string(elements) + " elements for buffer " +
+           std::to_string(name) + ": its size in bytes does not fit in a GLsizeiptr.";
+}
+
+std::string allocationMessage(std::size_t bytes, GLuint name, std::size_t count) {
+    return "Cannot allocate " + std::to_string(bytes) + " bytes for buffer " +
+           std::to_string(name) + "; it keeps its " + std::to_string(count) + " elements.";
+}
+
 } // namespace
 
 template <typename T, GLenum target>
+DynamicBuffer<T, target>::DynamicBuffer(const char* kind, const VertexArray* vertexArray,
+                                        EditMode mode)
+    : kind(kind)
+    , mode(mode) {
+    if (vertexArray != nullptr) {
+        arrayName = vertexArray->identifier();
+        if (arrayName == 0)
+            throw std::invalid_argument(std::string("Cannot make a ") + kind +
+                                        " for a vertex array that holds no name (moved from).");
+    }
+}
+
+template <typename T, GLenum target>
+DynamicBuffer<T, target>::DynamicBuffer(DynamicBuffer&& other) noexcept
+    : Buffer(other)
+    , kind(other.kind)
+    , arrayName(std::exchange(other.arrayName, 0))
+    , id(std::exchange(other.id, 0))
+    , madeIn(other.madeIn)
+    , mode(other.mode)
+    , labelText(std::move(other.labelText))
+    , capacity(std::exchange(other.capacity, 0))
+    , count(std::exchange(other.count, 0))
+    , factor(other.factor)
+    , attached(std::exchange(other.attached, false))
+    , attachedAt(other.attachedAt) {}
+
+template <typename T, GLenum target>
+DynamicBuffer<T, target>& DynamicBuffer<T, target>::operator=(DynamicBuffer&& other) noexcept {
+    if (this != &other) {
+        release();
+        kind = other.kind;
+        arrayName = std::exchange(other.arrayName, 0);
+        id = std::exchange(other.id, 0);
+        madeIn = other.madeIn;
+        mode = other.mode;
+        labelText = std::move(other.labelText);
+        capacity = std::exchange(other.capacity, 0);
+        count = std::exchange(other.count, 0);
+        factor = other.factor;
+        attached = std::exchange(other.attached, false);
+        attachedAt = other.attachedAt;
+    }
+    return *this;
+}
+
+template <typename T, GLenum target>
+DynamicBuffer<T, target>::~DynamicBuffer() {
+    release();
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::release() noexcept {
+    if (id == 0)
+        return;
+    DynamicBuffer::unbind();
+    madeIn.release(GL_BUFFER, id);
+    id = 0;
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::bindArray() const {
+    if (arrayName != 0)
+        glBindVertexArray(arrayName);
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::bind() const {
+    if (id == 0)
+        return;
+    bindArray();
+    glBindBuffer(target, id);
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::unbind() const {
+    if (id == 0)
+        return;
+    GLint current = 0;
+    glGetIntegerv(bindingOf(target), &current);
+    if (static_cast<GLuint>(current) != id)
+        return;
+    if (arrayName != 0) {
+        GLint array = 0;
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &array);
+        if (static_cast<GLuint>(array) == arrayName)
+            glBindVertexArray(0);
+    }
+    glBindBuffer(target, 0);
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::label(std::string_view text) {
+    labelText = text;
+    detail::applyLabel(GL_BUFFER, id, labelText);
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::requireOwner(const char* operation) const {
+    if (id == 0)
+        throw std::logic_error(std::string("Cannot ") + operation + " a " + kind +
+                               " that holds no buffer (moved from).");
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::create(std::size_t room) {
+    generate(room, nullptr);
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::create(const std::vector<T>& data) {
+    create(data.data(), data.size());
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::create(const T* data, std::size_t n) {
+    generate(n, data);
+    count = n;
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::generate(std::size_t room, const T* data) {
+    bindArray();
+    GLuint fresh = 0;
+    glGenBuffers(1, &fresh);
+    detail::requireName(fresh, kind, "glGenBuffers");
+    glBindBuffer(target, fresh);
+    detail::relabel(GL_BUFFER, fresh, labelText);
+
+    const bool fits = room <= largestBytes / sizeof(T);
+    const std::size_t bytes = room * sizeof(T);
+    if (fits) {
+        glBufferData(target, static_cast<GLsizeiptr>(bytes), room == 0 ? nullptr : data,
+                     static_cast<GLenum>(mode));
+        // GL_BUFFER_SIZE tells whether the store exists without taking the caller's GL errors.
+        GLint64 made = -1;
+        glGetBufferParameteri64v(target, GL_BUFFER_SIZE, &made);
+        if (made != static_cast<GLint64>(bytes)) {
+            glBindBuffer(target, id);
+            glDeleteBuffers(1, &fresh);
+            throw std::runtime_error(allocationMessage(bytes, id, count));
+        }
+    } else {
+        glBindBuffer(target, id);
+        glDeleteBuffers(1, &fresh);
+        throw std::length_error(lengthMessage(room, id));
+    }
+    if (id != 0)
+        glDeleteBuffers(1, &id);
+    id = fresh;
+    capacity = room;
+    wire();
+    if (attached)
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, attachedAt, id);
+}
+
+template <typename T, GLenum target>
 void DynamicBuffer<T, target>::insert(const std::vector<T>& data, std::size_t position) {
-    if (position > count)
+    insert(data.data(), data.size(), position);
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::checkInsert(std::size_t position, std::size_t size) {
+    if (position > size)
         throw std::out_of_range("Cannot insert at position " + std::to_string(position) +
-                                " in a buffer of size " + std::to_string(count) + ".");
-    const std::size_t n = data.size();
+                                " in a buffer of size " + std::to_string(size) + ".");
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::checkExtract(std::size_t from, std::size_t to, std::size_t size,
+                                            GLuint name) {
+    if (to > size)
+        throw std::overflow_error("Cannot extract datas out of buffer " + std::to_string(name) +
+                                  ": the range " + std::to_string(from) + " to " +
+                                  std::to_string(to) + " ends past its size " +
+                                  std::to_string(size) + ".");
+    if (from > to)
+        throw std::out_of_range("Cannot extract from " + std::to_string(from) + " to " +
+                                std::to_string(to) + ": the range ends before it begins.");
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::attachAt(GLuint binding) {
+    attached = true;
+    attachedAt = binding;
+    if (id != 0)
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding, id);
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::checkStorageBinding(const char* who, GLuint binding) {
+    detail::requireFeature(detail::storageFeature);
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS, &most);
+    if (binding >= static_cast<GLuint>(most))
+        throw std::invalid_argument(
+            std::string(who) + " cannot use storage binding " + std::to_string(binding) +
+            ": GL offers " + std::to_string(most) + " (GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS).");
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::insert(const T* data, std::size_t n, std::size_t position) {
+    checkInsert(position, count);
     if (n == 0)
         return;
+    requireOwner("insert into");
 
     if (count + n > capacity) {
         const std::size_t needed = count + n;
@@ -61,75 +305,48 @@ void DynamicBuffer<T, target>::insert(const std::vector<T>& data, std::size_t po
             else
                 room = std::max(needed, static_cast<std::size_t>(wanted));
         }
-        regrow(room, data, position);
+        regrow(room, data, n, position);
         return;
     }
 
     bind();
-    T* const elements = static_cast<T*>(mapStore(target, GL_READ_WRITE, identifier()));
+    T* const elements = static_cast<T*>(mapStore(target, GL_READ_WRITE, id));
     if (position < count)
         std::memmove(elements + position + n, elements + position, (count - position) * sizeof(T));
-    std::memcpy(elements + position, data.data(), n * sizeof(T));
-    unmapStore(target, identifier());
+    std::memcpy(elements + position, data, n * sizeof(T));
+    unmapStore(target, id);
     count += n;
 }
 
 template <typename T, GLenum target>
 void DynamicBuffer<T, target>::push_back(const std::vector<T>& data) {
-    insert(data, count);
+    insert(data.data(), data.size(), count);
 }
 
 template <typename T, GLenum target>
 void DynamicBuffer<T, target>::set(const std::vector<T>& data) {
-    // `generate` sizes the new store by the capacity; the count changes only once it is there.
-    const std::size_t kept = capacity;
-    capacity = data.size();
-    try {
-        generate(data);
-    } catch (...) {
-        capacity = kept;
-        throw;
-    }
-    count = data.size();
+    set(data.data(), data.size());
 }
 
 template <typename T, GLenum target>
-void DynamicBuffer<T, target>::allocate(GLuint fresh, const std::vector<T>& data,
-                                        GLenum usage) const {
-    constexpr auto largest = static_cast<std::size_t>(std::numeric_limits<GLsizeiptr>::max());
-    const bool fits = capacity <= largest / sizeof(T);
-    const auto bytes = static_cast<GLint64>(capacity * sizeof(T));
-    if (fits) {
-        glBufferData(target, static_cast<GLsizeiptr>(bytes), data.empty() ? nullptr : data.data(),
-                     usage);
-        // GL_BUFFER_SIZE tells whether the store exists without taking the caller's GL errors.
-        GLint64 made = -1;
-        glGetBufferParameteri64v(target, GL_BUFFER_SIZE, &made);
-        if (made == bytes)
-            return;
-    }
-    const GLuint kept = identifier();
-    glBindBuffer(target, kept);
-    glDeleteBuffers(1, &fresh);
-    if (!fits)
-        throw std::length_error("Cannot make a store of " + std::to_string(capacity) +
-                                " elements for buffer " + std::to_string(kept) +
-                                ": its size in bytes does not fit in a GLsizeiptr.");
-    throw std::runtime_error("Cannot allocate " + std::to_string(bytes) + " bytes for buffer " +
-                             std::to_string(kept) + "; it keeps its " + std::to_string(count) +
-                             " elements.");
+void DynamicBuffer<T, target>::set(const T* data, std::size_t n) {
+    requireOwner("set");
+    generate(n, data);
+    count = n;
 }
 
 template <typename T, GLenum target>
 void DynamicBuffer<T, target>::reserve(std::size_t n) {
-    if (n > capacity)
-        regrow(n, {}, count);
+    if (n > capacity) {
+        requireOwner("reserve");
+        regrow(n, nullptr, 0, count);
+    }
 }
 
 template <typename T, GLenum target>
 void DynamicBuffer<T, target>::shrink_to_fit() {
     if (capacity > count)
-        regrow(count, {}, count);
+        regrow(count, nullptr, 0, count);
 }
 
 template <typename T, GLenum target>
@@ -142,14 +359,11 @@ void DynamicBuffer<T, target>::setGrowth(double growth) {
 }
 
 template <typename T, GLenum target>
-void DynamicBuffer<T, target>::regrow(std::size_t room, const std::vector<T>& data,
+void DynamicBuffer<T, target>::regrow(std::size_t room, const T* data, std::size_t n,
                                       std::size_t position) {
-    const GLuint old = identifier();
-    constexpr auto largest = static_cast<std::size_t>(std::numeric_limits<GLsizeiptr>::max());
-    if (room > largest / sizeof(T))
-        throw std::length_error("Cannot make a store of " + std::to_string(room) +
-                                " elements for buffer " + std::to_string(old) +
-                                ": its size in bytes does not fit in a GLsizeiptr.");
+    const GLuint old = id;
+    if (room > largestBytes / sizeof(T))
+        throw std::length_error(lengthMessage(room, old));
     const auto bytes = static_cast<GLsizeiptr>(room * sizeof(T));
     // GL copies nothing out of a mapped store; a mapping someone else holds is theirs to end.
     if (count > 0) {
@@ -168,22 +382,21 @@ void DynamicBuffer<T, target>::regrow(std::size_t room, const std::vector<T>& da
     glGenBuffers(1, &store);
     if (store == 0) {
         glBindBuffer(GL_COPY_READ_BUFFER, 0);
-        // The two forms this template is instantiated for, by the name their users know.
-        detail::requireName(store, target == GL_ARRAY_BUFFER ? "VerticeBuffer" : "ElementBuffer",
-                            "glGenBuffers");
+        detail::requireName(store, kind, "glGenBuffers");
     }
+    const auto abandon = [&store] {
+        glBindBuffer(GL_COPY_READ_BUFFER, 0);
+        glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+        glDeleteBuffers(1, &store);
+    };
     glBindBuffer(GL_COPY_WRITE_BUFFER, store);
-    glBufferData(GL_COPY_WRITE_BUFFER, bytes, nullptr, usage());
+    glBufferData(GL_COPY_WRITE_BUFFER, bytes, nullptr, static_cast<GLenum>(mode));
     // GL's own record of the store, not glGetError: the error, if any, stays the caller's.
     GLint64 made = -1;
     glGetBufferParameteri64v(GL_COPY_WRITE_BUFFER, GL_BUFFER_SIZE, &made);
     if (made != static_cast<GLint64>(bytes)) {
-        glBindBuffer(GL_COPY_READ_BUFFER, 0);
-        glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
-        glDeleteBuffers(1, &store);
-        throw std::runtime_error("Cannot allocate " + std::to_string(bytes) + " bytes for buffer " +
-                                 std::to_string(old) + "; it keeps its " + std::to_string(count) +
-                                 " elements.");
+        abandon();
+        throw std::runtime_error(allocationMessage(static_cast<std::size_t>(bytes), old, count));
     }
 
     const auto at = [](std::size_t elements) {
@@ -191,20 +404,38 @@ void DynamicBuffer<T, target>::regrow(std::size_t room, const std::vector<T>& da
     };
     // Every caller asks for room for the contents and `data`; the elements from `position`
     // on move up by the inserted ones in the same copy.
-    const std::size_t n = data.size();
     if (count > 0) {
         if (position > 0)
             glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, at(position));
         if (count > position)
             glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, at(position),
                                 at(position + n), at(count - position));
-        glBindBuffer(GL_COPY_READ_BUFFER, 0);
     }
     if (n > 0)
-        glBufferSubData(GL_COPY_WRITE_BUFFER, at(position), at(n), data.data());
+        glBufferSubData(GL_COPY_WRITE_BUFFER, at(position), at(n), data);
+    // A copy or an upload GL could not make (out of memory) leaves only its error behind, and
+    // the new store with undefined contents: the old store is kept unless GL reports none.
+    if (count + n > 0) {
+        if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+            abandon();
+            throw std::runtime_error("Cannot fill a new store of " + std::to_string(bytes) +
+                                     " bytes for buffer " + std::to_string(old) + " (GL gave " +
+                                     errorName(error) + "); it keeps its " + std::to_string(count) +
+                                     " elements.");
+        }
+    }
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
 
-    adopt(store);
+    bindArray();
+    glBindBuffer(target, 0);
+    glDeleteBuffers(1, &id);
+    id = store;
+    glBindBuffer(target, id);
+    detail::relabel(GL_BUFFER, id, labelText);
+    wire();
+    if (attached)
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, attachedAt, id);
     capacity = room;
     count += n;
 }
@@ -216,24 +447,26 @@ std::vector<T> DynamicBuffer<T, target>::extract() const {
 
 template <typename T, GLenum target>
 std::vector<T> DynamicBuffer<T, target>::extract(std::size_t from, std::size_t to) const {
-    if (to > count)
-        throw std::overflow_error("Cannot extract datas out of buffer.");
-    if (from > to)
-        throw std::out_of_range("Cannot extract from " + std::to_string(from) + " to " +
-                                std::to_string(to) + ": the range ends before it begins.");
-    if (from == to)
-        return {};
-
+    checkExtract(from, to, count, id);
     // Allocated before mapping, so that an allocation failure leaves nothing mapped.
     std::vector<T> elements(to - from);
-    bind();
-    const T* const store = static_cast<const T*>(mapStore(target, GL_READ_ONLY, identifier()));
-    std::memcpy(elements.data(), store + from, elements.size() * sizeof(T));
-    unmapStore(target, identifier());
+    extract(elements.data(), from, to);
     return elements;
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::extract(T* into, std::size_t from, std::size_t to) const {
+    if (from == to)
+        return;
+    bind();
+    const T* const store = static_cast<const T*>(mapStore(target, GL_READ_ONLY, id));
+    std::memcpy(into, store + from, (to - from) * sizeof(T));
+    unmapStore(target, id);
 }
 
 template class DynamicBuffer<float, GL_ARRAY_BUFFER>;
 template class DynamicBuffer<unsigned, GL_ELEMENT_ARRAY_BUFFER>;
+template class DynamicBuffer<std::byte, GL_SHADER_STORAGE_BUFFER>;
+template class DynamicBuffer<DrawElementsCommand, GL_DRAW_INDIRECT_BUFFER>;
 
 } // namespace tovra

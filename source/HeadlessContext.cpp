@@ -2,15 +2,25 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <pthread.h>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
 #include <tovra/HeadlessContext.hpp>
+#include <tovra/OwnerContext.hpp>
+
+#include "detail/EglDevices.hpp"
+
+// GLX's front of the dispatch library (in libGL, which GLEW is built against) checks for a
+// fork on its own; declared here to spare the library X11's headers.
+extern "C" void* glXGetCurrentContext();
 
 namespace tovra {
 
@@ -81,8 +91,22 @@ std::map<EGLDisplay, int>& displayUsers() {
     return *users;
 }
 
+// Displays initialised in the parent of a fork: their driver state came along, its threads did
+// not, so a context made on one in the child would hang at its first frame.
+std::vector<EGLDisplay>& parentDisplays() {
+    static auto* displays = new std::vector<EGLDisplay>;
+    return *displays;
+}
+
 bool acquireDisplay(EGLDisplay display, std::string& why) {
     const std::lock_guard lock(displaysMutex);
+    for (EGLDisplay inherited : parentDisplays()) {
+        if (inherited == display) {
+            why = "the display was initialised before a fork, in the parent process, whose "
+                  "driver threads the child lacks";
+            return false;
+        }
+    }
     int& users = displayUsers()[display];
     if (users == 0 && eglInitialize(display, nullptr, nullptr) != EGL_TRUE) {
         why = failed("eglInitialize");
@@ -104,10 +128,38 @@ void releaseDisplay(EGLDisplay display) {
     }
 }
 
+// A fork copies EGL's and the driver's state but not the driver's threads: in the child, a
+// context of the parent would wait for them forever. Around a fork the display counts are
+// held still; in the child the parent's displays are set aside, and one EGL and one GLX call
+// let the dispatch library see the new process and drop the parent's current context, so that
+// GL calls there do nothing (tovra's owners then throw for want of a context) instead of
+// hanging. Either front seeing the fork later (glewInit calls GLX) would drop the child's own
+// context.
+void lockDisplays() {
+    displaysMutex.lock();
+}
+void unlockDisplays() {
+    displaysMutex.unlock();
+}
+void forgetParentDisplays() {
+    for (const auto& [display, users] : displayUsers())
+        parentDisplays().push_back(display);
+    displayUsers().clear();
+    displaysMutex.unlock();
+    eglGetCurrentContext();
+    glXGetCurrentContext();
+}
+void watchForks() {
+    static std::once_flag once;
+    std::call_once(once,
+                   [] { pthread_atfork(lockDisplays, unlockDisplays, forgetParentDisplays); });
+}
+
 struct Candidate {
     std::string platform;
     EGLDisplay display = EGL_NO_DISPLAY;
-    std::string failure; // why there is no display, when there is none
+    std::string failure;       // why there is no display, when there is none
+    std::optional<int> device; // the EGL device's index, on the device platform
 };
 
 /// The displays to try, in order: every EGL device, the surfaceless platform, the default.
@@ -119,31 +171,23 @@ std::vector<Candidate> candidates(std::string& noEGL) {
     const bool platforms = hasExtension(client, "EGL_EXT_platform_base") && getPlatformDisplay;
 
     if (platforms && hasExtension(client, "EGL_EXT_platform_device")) {
-        const auto queryDevices =
-            reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
-        EGLint count = 0;
-        if (queryDevices != nullptr && queryDevices(0, nullptr, &count) == EGL_TRUE && count > 0) {
-            std::vector<EGLDeviceEXT> devices(static_cast<std::size_t>(count));
-            queryDevices(count, devices.data(), &count);
-            for (EGLint i = 0; i < count; ++i) {
-                Candidate device{"device", EGL_NO_DISPLAY, {}};
-                device.display = getPlatformDisplay(EGL_PLATFORM_DEVICE_EXT,
-                                                    devices[static_cast<std::size_t>(i)], nullptr);
-                if (device.display == EGL_NO_DISPLAY)
-                    device.failure = failed("eglGetPlatformDisplayEXT(device)");
-                found.push_back(std::move(device));
-            }
+        int index = 0;
+        for (const detail::EglDevice& each : detail::eglDevices()) {
+            Candidate device{"device", detail::eglDeviceDisplay(each.handle), {}, index++};
+            if (device.display == EGL_NO_DISPLAY)
+                device.failure = failed("eglGetPlatformDisplayEXT(device)");
+            found.push_back(std::move(device));
         }
     }
     if (platforms && hasExtension(client, "EGL_MESA_platform_surfaceless")) {
-        Candidate surfaceless{"surfaceless", EGL_NO_DISPLAY, {}};
+        Candidate surfaceless{"surfaceless", EGL_NO_DISPLAY, {}, {}};
         surfaceless.display =
             getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (surfaceless.display == EGL_NO_DISPLAY)
             surfaceless.failure = failed("eglGetPlatformDisplayEXT(surfaceless)");
         found.push_back(std::move(surfaceless));
     }
-    Candidate fallback{"default", eglGetDisplay(EGL_DEFAULT_DISPLAY), {}};
+    Candidate fallback{"default", eglGetDisplay(EGL_DEFAULT_DISPLAY), {}, {}};
     if (fallback.display == EGL_NO_DISPLAY)
         fallback.failure = failed("eglGetDisplay(EGL_DEFAULT_DISPLAY)");
     found.push_back(std::move(fallback));
@@ -193,27 +237,160 @@ std::string glString(GLenum name) {
 /// GLX: on an EGL context glewInit loads the GL functions, then reports
 /// GLEW_ERROR_NO_GLX_DISPLAY for the GLX ones; that status is taken only when the functions
 /// are really there.
+///
+/// GLEW's pointers and flags are process-wide, and the same for every context of one driver
+/// and version: they are loaded again only for a context of another kind, so that a thread
+/// making its context does not rewrite them while others draw through them.
 bool loadEntryPoints(std::string& why) {
+    static std::mutex loading;
+    static std::string loadedFor;
+    const std::lock_guard lock(loading);
+    const std::string kind =
+        glString(GL_VENDOR) + '\n' + glString(GL_RENDERER) + '\n' + glString(GL_VERSION);
+    if (!loadedFor.empty() && kind == loadedFor)
+        return true;
+    loadedFor.clear();
     const GLenum status = glewInit();
     const bool loaded = glGenBuffers != nullptr && glGenFramebuffers != nullptr &&
                         glGetString(GL_VERSION) != nullptr;
-    if ((status == GLEW_OK || status == GLEW_ERROR_NO_GLX_DISPLAY) && loaded)
+    if ((status == GLEW_OK || status == GLEW_ERROR_NO_GLX_DISPLAY) && loaded) {
+        loadedFor = kind;
         return true;
+    }
     why = "glewInit failed with status " + std::to_string(status) +
           (loaded ? "" : " and left the GL entry points unloaded");
     return false;
 }
 
+/// "there is 1: 0 (llvmpipe (LLVM 15.0.6, 256 bits), software)", or "there are none".
+std::string listDevices() {
+    const std::vector<HeadlessContext::Device> devices = HeadlessContext::devices();
+    if (devices.empty())
+        return "there are none";
+    std::string text =
+        devices.size() == 1 ? "there is 1: " : "there are " + std::to_string(devices.size()) + ": ";
+    for (const HeadlessContext::Device& device : devices) {
+        text += (device.index == 0 ? "" : ", ") + std::to_string(device.index) + " (" +
+                (device.renderer.empty() ? "no context" : device.renderer);
+        if (device.software)
+            text += ", software";
+        if (!device.drmNode.empty())
+            text += ", " + device.drmNode;
+        if (device.cudaDevice)
+            text += ", CUDA " + std::to_string(*device.cudaDevice);
+        text += ")";
+    }
+    return text;
+}
+
+/// The device TOVRA_EGL_DEVICE names; unset when it is unset or empty.
+std::optional<int> deviceFromEnvironment() {
+    const char* value = std::getenv("TOVRA_EGL_DEVICE");
+    if (value == nullptr || *value == '\0')
+        return {};
+    char* end = nullptr;
+    const long index = std::strtol(value, &end, 10);
+    if (*end != '\0' || index < 0 || index > 1'000'000 || *value < '0' || *value > '9')
+        throw std::runtime_error(std::string("HeadlessContext: TOVRA_EGL_DEVICE is \"") + value +
+                                 "\", not an EGL device index (0, 1, ...)");
+    return static_cast<int>(index);
+}
+
+/// The index of the device `settings` (or else the environment) ask for; unset for any.
+std::optional<int> chosenDevice(const HeadlessContext::Settings& settings, bool sharing,
+                                std::string& askedBy) {
+    std::optional<int> chosen = settings.device;
+    askedBy = "asked in the settings";
+    if (settings.cudaDevice) {
+        const std::vector<detail::EglDevice> devices = detail::eglDevices();
+        int index = 0;
+        while (index < static_cast<int>(devices.size()) &&
+               devices[static_cast<std::size_t>(index)].cudaDevice != settings.cudaDevice)
+            ++index;
+        const std::string cuda = "CUDA device " + std::to_string(*settings.cudaDevice);
+        if (index == static_cast<int>(devices.size()))
+            throw std::runtime_error("HeadlessContext: no EGL device is " + cuda + "; " +
+                                     listDevices());
+        if (chosen && *chosen != index)
+            throw std::runtime_error("HeadlessContext: EGL device " + std::to_string(*chosen) +
+                                     " asked, but " + cuda + " is EGL device " +
+                                     std::to_string(index));
+        chosen = index;
+    }
+    if (!chosen && !sharing) {
+        chosen = deviceFromEnvironment();
+        askedBy = "asked by TOVRA_EGL_DEVICE";
+    }
+    return chosen;
+}
+
+/// The candidates `settings` allow: only the device chosen, only the display shared with.
+std::vector<Candidate> allowedCandidates(const HeadlessContext::Settings& settings,
+                                         EGLDisplay shared, std::string& noEGL) {
+    std::string askedBy;
+    const std::optional<int> chosen = chosenDevice(settings, shared != EGL_NO_DISPLAY, askedBy);
+    std::vector<Candidate> all = candidates(noEGL);
+    std::vector<Candidate> allowed;
+    for (Candidate& candidate : all) {
+        if ((!chosen || candidate.device == chosen) &&
+            (shared == EGL_NO_DISPLAY || candidate.display == shared))
+            allowed.push_back(std::move(candidate));
+    }
+    if (chosen && allowed.empty() && (shared == EGL_NO_DISPLAY || !settings.device))
+        throw std::runtime_error("HeadlessContext: no EGL device " + std::to_string(*chosen) +
+                                 " (" + askedBy + "); " + listDevices());
+    if (allowed.empty())
+        throw std::runtime_error(
+            "HeadlessContext: the context to share with is on another display than " +
+            (chosen ? "EGL device " + std::to_string(*chosen) : std::string("any offered")));
+    return allowed;
+}
+
 } // namespace
 
-HeadlessContext::HeadlessContext()
-    : HeadlessContext(0, 0, Profile::COMPATIBILITY, false) {}
+std::vector<HeadlessContext::Device> HeadlessContext::devices() {
+    const std::vector<detail::EglDevice> found = detail::eglDevices();
+    std::vector<Device> devices;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        Device device;
+        device.index = static_cast<int>(i);
+        device.software = found[i].software;
+        device.drmNode = found[i].drmNode;
+        device.cudaDevice = found[i].cudaDevice;
+        try {
+            Settings settings;
+            settings.device = device.index;
+            device.renderer = HeadlessContext(settings).renderer();
+        } catch (const std::exception&) {
+            // Listed all the same: a device no context can be made on is still there.
+        }
+        devices.push_back(std::move(device));
+    }
+    return devices;
+}
 
-HeadlessContext::HeadlessContext(int major, int minor, Profile profile, bool debug) {
+HeadlessContext::HeadlessContext()
+    : HeadlessContext(Settings{}) {}
+
+HeadlessContext::HeadlessContext(int major, int minor, Profile profile, bool debug)
+    : HeadlessContext(Settings{major, minor, profile, debug, {}, {}, nullptr}) {}
+
+HeadlessContext::HeadlessContext(const Settings& settings) {
+    const auto [major, minor, profile, debug, device, cudaDevice, share] = settings;
     const std::string wanted = describe(major, minor, profile, debug);
     if (major < 0 || minor < 0)
         throw std::invalid_argument("HeadlessContext: no such version as " + std::to_string(major) +
                                     "." + std::to_string(minor));
+    if (share != nullptr && share->context == nullptr)
+        throw std::invalid_argument("HeadlessContext: the context to share with was moved from");
+    if (share != nullptr && share->process != static_cast<long>(getpid()))
+        throw std::runtime_error("HeadlessContext: the context to share with was made before a "
+                                 "fork, in the parent process");
+    watchForks();
+    std::string noEGL;
+    const std::vector<Candidate> allowed = allowedCandidates(
+        settings, share != nullptr ? static_cast<EGLDisplay>(share->display) : EGL_NO_DISPLAY,
+        noEGL);
 
     previousDisplay = eglGetCurrentDisplay();
     previousDraw = eglGetCurrentSurface(EGL_DRAW);
@@ -226,10 +403,10 @@ HeadlessContext::HeadlessContext(int major, int minor, Profile profile, bool deb
             eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     };
 
-    std::string noEGL;
     std::vector<std::string> failures;
     const std::vector<EGLint> attributes = contextAttributes(major, minor, profile, debug);
-    for (const Candidate& candidate : candidates(noEGL)) {
+    const EGLContext shareContext = share != nullptr ? share->context : EGL_NO_CONTEXT;
+    for (const Candidate& candidate : allowed) {
         const auto fail = [&](const std::string& why) {
             failures.push_back(candidate.platform + ": " + why);
         };
@@ -273,7 +450,7 @@ HeadlessContext::HeadlessContext(int major, int minor, Profile profile, bool deb
             }
             config = EGL_NO_CONFIG_KHR;
         }
-        made = eglCreateContext(candidate.display, config, EGL_NO_CONTEXT, attributes.data());
+        made = eglCreateContext(candidate.display, config, shareContext, attributes.data());
         if (made == EGL_NO_CONTEXT) {
             abandon("no context (" + failed("eglCreateContext") + ")");
             continue;
@@ -309,6 +486,8 @@ HeadlessContext::HeadlessContext(int major, int minor, Profile profile, bool deb
         rendererText = glString(GL_RENDERER);
         versionText = glString(GL_VERSION);
         platformName = candidate.platform;
+        deviceIndex = candidate.device;
+        process = static_cast<long>(getpid());
         // Displays tried before this one and given up were released as they failed.
         return;
     }
@@ -334,7 +513,9 @@ HeadlessContext::HeadlessContext(HeadlessContext&& other) noexcept
     , previousContext(std::exchange(other.previousContext, nullptr))
     , rendererText(std::move(other.rendererText))
     , versionText(std::move(other.versionText))
-    , platformName(std::move(other.platformName)) {}
+    , platformName(std::move(other.platformName))
+    , deviceIndex(std::exchange(other.deviceIndex, std::nullopt))
+    , process(std::exchange(other.process, 0)) {}
 
 HeadlessContext& HeadlessContext::operator=(HeadlessContext&& other) noexcept {
     if (this != &other) {
@@ -348,6 +529,8 @@ HeadlessContext& HeadlessContext::operator=(HeadlessContext&& other) noexcept {
         rendererText = std::move(other.rendererText);
         versionText = std::move(other.versionText);
         platformName = std::move(other.platformName);
+        deviceIndex = std::exchange(other.deviceIndex, std::nullopt);
+        process = std::exchange(other.process, 0);
     }
     return *this;
 }
@@ -355,6 +538,11 @@ HeadlessContext& HeadlessContext::operator=(HeadlessContext&& other) noexcept {
 void HeadlessContext::makeCurrent() const {
     if (context == nullptr)
         throw std::runtime_error("HeadlessContext: makeCurrent on a moved-from context");
+    if (process != static_cast<long>(getpid()))
+        throw std::runtime_error("HeadlessContext: makeCurrent in process " +
+                                 std::to_string(getpid()) + " on a context made in process " +
+                                 std::to_string(process) +
+                                 " before a fork: make the child's context after the fork");
     if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) != EGL_TRUE)
         throw std::runtime_error("HeadlessContext: " + failed("eglMakeCurrent"));
 }
@@ -362,6 +550,17 @@ void HeadlessContext::makeCurrent() const {
 void HeadlessContext::release() noexcept {
     if (context == nullptr)
         return;
+    // In the child of a fork the parent's context is a copy the driver cannot serve: it is
+    // forgotten there and released by the parent.
+    if (process != static_cast<long>(getpid())) {
+        context = nullptr;
+        display = nullptr;
+        return;
+    }
+    // Names its owners left waiting go now, or never: a later context may get this address.
+    if (eglGetCurrentContext() == context)
+        OwnerContext::DeletePending();
+    OwnerContext::Forget(context);
     if (eglGetCurrentContext() == context) {
         if (previousContext != EGL_NO_CONTEXT &&
             eglMakeCurrent(previousDisplay, previousDraw, previousRead, previousContext) ==

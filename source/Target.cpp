@@ -10,13 +10,10 @@ Target::Target(const glm::vec3& position, const glm::vec3& target, double fov, d
     : position(position)
     , target(target)
     , rotation(0.0f, 0.0f, 0.0f)
-    , viewMatrix(1.0f)
-    , projectionMatrix(1.0f)
     , fov(fov)
     , ratio(1.0)
     , near(near)
-    , far(far)
-    , dirty(0) {
+    , far(far) {
     update(3);
 }
 

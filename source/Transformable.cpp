@@ -26,6 +26,18 @@ glm::quat turn(float angle, const glm::vec3& axis) {
     return glm::angleAxis(glm::radians(angle), scaled / glm::length(scaled));
 }
 
+/// The translation to the place and the rotations in degrees about the origin, about z, then
+/// y, then x: the start of both forms of the model matrix.
+[[gnu::always_inline]] inline glm::mat4 placed(const glm::vec3& position, const glm::vec3& origin,
+                                               const glm::vec3& rotation) {
+    glm::mat4 matrix(1.0f);
+    matrix = glm::translate(matrix, position);
+    matrix = glm::translate(matrix, origin);
+    matrix = glm::rotate(matrix, glm::radians(rotation.z), glm::vec3(0.0f, 0.0f, 1.0f));
+    matrix = glm::rotate(matrix, glm::radians(rotation.y), glm::vec3(0.0f, 1.0f, 0.0f));
+    return glm::rotate(matrix, glm::radians(rotation.x), glm::vec3(1.0f, 0.0f, 0.0f));
+}
+
 } // namespace
 
 Transformable::Transformable(const glm::mat4& matrix)
@@ -121,31 +133,16 @@ void Transformable::compose() const {
         composeTurned();
         return;
     }
-    glm::mat4 matrix(1.0f);
-    matrix = glm::translate(matrix, position);
-    matrix = glm::translate(matrix, origin);
-    matrix = glm::rotate(matrix, glm::radians(rotation.z), glm::vec3(0.0f, 0.0f, 1.0f));
-    matrix = glm::rotate(matrix, glm::radians(rotation.y), glm::vec3(0.0f, 1.0f, 0.0f));
-    matrix = glm::rotate(matrix, glm::radians(rotation.x), glm::vec3(1.0f, 0.0f, 0.0f));
-    matrix = glm::translate(matrix, -origin);
-    matrix = glm::scale(matrix, scaling);
-    modelMatrix = matrix;
+    const glm::mat4 matrix = placed(position, origin, rotation);
+    modelMatrix = glm::scale(glm::translate(matrix, -origin), scaling);
     dirty = false;
 }
 
 // Apart from `compose`, so that a transform without a free rotation runs the seven glm calls
 // alone, as compiled before free rotations existed.
 void Transformable::composeTurned() const {
-    glm::mat4 matrix(1.0f);
-    matrix = glm::translate(matrix, position);
-    matrix = glm::translate(matrix, origin);
-    matrix = glm::rotate(matrix, glm::radians(rotation.z), glm::vec3(0.0f, 0.0f, 1.0f));
-    matrix = glm::rotate(matrix, glm::radians(rotation.y), glm::vec3(0.0f, 1.0f, 0.0f));
-    matrix = glm::rotate(matrix, glm::radians(rotation.x), glm::vec3(1.0f, 0.0f, 0.0f));
-    matrix = matrix * glm::mat4_cast(orientation);
-    matrix = glm::translate(matrix, -origin);
-    matrix = glm::scale(matrix, scaling);
-    modelMatrix = matrix;
+    const glm::mat4 matrix = placed(position, origin, rotation) * glm::mat4_cast(orientation);
+    modelMatrix = glm::scale(glm::translate(matrix, -origin), scaling);
     dirty = false;
 }
 

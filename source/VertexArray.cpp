@@ -1,5 +1,7 @@
 #include <GL/glew.h>
 
+#include <utility>
+
 #include <tovra/VertexArray.hpp>
 
 #include "detail/GLName.hpp"
@@ -15,8 +17,31 @@ VertexArray::VertexArray(bool bindNow) {
 }
 
 VertexArray::~VertexArray() {
+    release();
+}
+
+VertexArray::VertexArray(VertexArray&& other) noexcept
+    : Buffer(other)
+    , id(std::exchange(other.id, 0))
+    , madeIn(other.madeIn)
+    , labelText(std::move(other.labelText)) {}
+
+VertexArray& VertexArray::operator=(VertexArray&& other) noexcept {
+    if (this != &other) {
+        release();
+        id = std::exchange(other.id, 0);
+        madeIn = other.madeIn;
+        labelText = std::move(other.labelText);
+    }
+    return *this;
+}
+
+void VertexArray::release() noexcept {
+    if (id == 0)
+        return;
     VertexArray::unbind();
-    glDeleteVertexArrays(1, &id);
+    madeIn.release(GL_VERTEX_ARRAY, id);
+    id = 0;
 }
 
 void VertexArray::bind() const {
@@ -38,6 +63,8 @@ void VertexArray::label(std::string_view text) {
 }
 
 void VertexArray::unbind() const {
+    if (id == 0)
+        return;
     GLint current = 0;
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &current);
     if (static_cast<GLuint>(current) == id)

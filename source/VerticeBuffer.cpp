@@ -1,89 +1,51 @@
 #include <GL/glew.h>
 
 #include <cstdint>
+#include <glm/gtc/type_ptr.hpp>
 #include <stdexcept>
 #include <string>
 
 #include <tovra/VertexArray.hpp>
 #include <tovra/VerticeBuffer.hpp>
 
-#include "detail/GLName.hpp"
-#include "detail/Label.hpp"
-
 namespace tovra {
 
 VerticeBuffer::VerticeBuffer(const VertexArray& vertexArray,
                              const std::list<layout::Value>& attributes, std::size_t capacity,
                              EditMode mode)
-    : DynamicBuffer(capacity, 0)
-    , vertexArray(vertexArray)
-    , mode(mode)
+    : DynamicBuffer("VerticeBuffer", &vertexArray, mode)
     , attributes(attributes)
     , floatsPerVertex(layout::weight(attributes)) {
-    VerticeBuffer::generate({});
+    create(capacity);
 }
 
 VerticeBuffer::VerticeBuffer(const VertexArray& vertexArray,
                              const std::list<layout::Value>& attributes,
                              const std::vector<float>& data, EditMode mode)
-    : DynamicBuffer(data.size(), 0)
-    , vertexArray(vertexArray)
-    , mode(mode)
+    : DynamicBuffer("VerticeBuffer", &vertexArray, mode)
     , attributes(attributes)
     , floatsPerVertex(layout::weight(attributes)) {
-    VerticeBuffer::generate(data);
-    useWholeStore();
+    create(data);
 }
 
 VerticeBuffer::VerticeBuffer(const VertexArray& vertexArray,
                              const std::list<layout::Value>& attributes, std::size_t capacity,
                              EditMode mode, PerInstance instancing)
-    : DynamicBuffer(capacity, 0)
-    , vertexArray(vertexArray)
-    , mode(mode)
+    : DynamicBuffer("VerticeBuffer", &vertexArray, mode)
     , attributes(attributes)
     , floatsPerVertex(layout::weight(attributes)) {
-    instance(instancing);
-    VerticeBuffer::generate({});
+    instance(vertexArray, instancing);
+    create(capacity);
 }
 
 VerticeBuffer::VerticeBuffer(const VertexArray& vertexArray,
                              const std::list<layout::Value>& attributes,
                              const std::vector<float>& data, EditMode mode, PerInstance instancing)
-    : DynamicBuffer(data.size(), 0)
-    , vertexArray(vertexArray)
-    , mode(mode)
+    : DynamicBuffer("VerticeBuffer", &vertexArray, mode)
     , attributes(attributes)
     , floatsPerVertex(layout::weight(attributes)) {
-    instance(instancing);
-    VerticeBuffer::generate(data);
-    useWholeStore();
-}
-
-VerticeBuffer::~VerticeBuffer() {
-    VerticeBuffer::unbind();
-    glDeleteBuffers(1, &id);
-}
-
-void VerticeBuffer::bind() const {
-    if (id == 0)
-        return;
-    vertexArray.bind();
-    glBindBuffer(GL_ARRAY_BUFFER, id);
-}
-
-void VerticeBuffer::label(std::string_view text) {
-    labelText = text;
-    detail::applyLabel(GL_BUFFER, id, labelText);
-}
-
-void VerticeBuffer::unbind() const {
-    GLint current = 0;
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &current);
-    if (static_cast<GLuint>(current) != id)
-        return;
-    vertexArray.unbind();
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    instance(vertexArray, instancing);
+    create(data);
 }
 
 std::size_t VerticeBuffer::vertices() const {
@@ -92,45 +54,18 @@ std::size_t VerticeBuffer::vertices() const {
 
 void VerticeBuffer::draw(GLenum mode) const {
     const std::size_t count = vertices();
-    if (count == 0 || id == 0)
+    if (count == 0 || identifier() == 0)
         return;
-    vertexArray.bind();
+    bindArray();
     glDrawArrays(mode, 0, static_cast<GLsizei>(count));
 }
 
 void VerticeBuffer::draw(GLenum mode, GLsizei instances) const {
     const std::size_t count = vertices();
-    if (count == 0 || id == 0 || instances == 0)
+    if (count == 0 || identifier() == 0 || instances == 0)
         return;
-    vertexArray.bind();
+    bindArray();
     glDrawArraysInstanced(mode, 0, static_cast<GLsizei>(count), instances);
-}
-
-void VerticeBuffer::generate(const std::vector<float>& data) {
-    // The new object is made and filled before the old one goes, so that a failure leaves
-    // the buffer as it was.
-    vertexArray.bind();
-    GLuint fresh = 0;
-    glGenBuffers(1, &fresh);
-    detail::requireName(fresh, "VerticeBuffer", "glGenBuffers");
-    glBindBuffer(GL_ARRAY_BUFFER, fresh);
-    detail::relabel(GL_BUFFER, fresh, labelText);
-    allocate(fresh, data, static_cast<GLenum>(mode));
-    if (id != 0)
-        glDeleteBuffers(1, &id);
-    id = fresh;
-
-    wire();
-}
-
-void VerticeBuffer::adopt(GLuint store) {
-    vertexArray.bind();
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glDeleteBuffers(1, &id);
-    id = store;
-    glBindBuffer(GL_ARRAY_BUFFER, id);
-    detail::relabel(GL_BUFFER, id, labelText);
-    wire();
 }
 
 void VerticeBuffer::wire() const {
@@ -156,7 +91,7 @@ void VerticeBuffer::wire() const {
     }
 }
 
-void VerticeBuffer::instance(const PerInstance& instancing) {
+void VerticeBuffer::instance(const VertexArray& vertexArray, const PerInstance& instancing) {
     if (instancing.divisor == 0)
         throw std::invalid_argument("Cannot make a per-instance buffer with divisor 0: a layout "
                                     "that advances per vertex takes the other constructors.");
@@ -196,6 +131,25 @@ void VerticeBuffer::instance(const PerInstance& instancing) {
     divisor = instancing.divisor;
 }
 
+void VerticeBuffer::requireModelLayout() const {
+    if (attributes.size() != 1 || attributes.front() != layout::MAT4)
+        throw std::invalid_argument("Cannot write model matrices into VerticeBuffer " +
+                                    std::to_string(identifier()) + ": its layout of " +
+                                    std::to_string(attributes.size()) + " values and " +
+                                    std::to_string(floatsPerVertex) + " floats is not one MAT4.");
+}
+
+void VerticeBuffer::appendModel(std::vector<float>& floats, const Transformable& object) {
+    const float* const matrix = glm::value_ptr(object.model());
+    floats.insert(floats.end(), matrix, matrix + modelFloats);
+}
+
+void VerticeBuffer::push_back(const Transformable& object) {
+    requireModelLayout();
+    const float* const matrix = glm::value_ptr(object.model());
+    insert(matrix, modelFloats, size());
+}
+
 VerticeBuffer& operator<<(VerticeBuffer& buffer, std::initializer_list<float> data) {
     buffer.push_back(std::vector<float>(data));
     return buffer;
@@ -203,6 +157,11 @@ VerticeBuffer& operator<<(VerticeBuffer& buffer, std::initializer_list<float> da
 
 VerticeBuffer& operator<<(VerticeBuffer& buffer, const std::vector<float>& data) {
     buffer.push_back(data);
+    return buffer;
+}
+
+VerticeBuffer& operator<<(VerticeBuffer& buffer, const Transformable& object) {
+    buffer.push_back(object);
     return buffer;
 }
 

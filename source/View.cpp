@@ -3,14 +3,11 @@
 namespace tovra {
 
 View::View(const glm::vec2& position, const glm::vec2& dimension, float near, float far)
-    : viewMatrix(1.0f)
-    , projectionMatrix(1.0f)
-    , position(position)
+    : position(position)
     , dimension(dimension)
     , rollAngle(0.0f)
     , near(near)
-    , far(far)
-    , dirty(0) {
+    , far(far) {
     update(3);
 }
 

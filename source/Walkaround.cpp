@@ -5,9 +5,7 @@
 namespace tovra {
 
 Walkaround::Walkaround(const glm::vec3& position, double fov, double ratio, double near, double far)
-    : viewMatrix(1.0f)
-    , projectionMatrix(1.0f)
-    , position(position)
+    : position(position)
     , carriedUp(0.0f, 1.0f, 0.0f)
     , pitch(0.0)
     , yaw(-90.0)
@@ -15,8 +13,7 @@ Walkaround::Walkaround(const glm::vec3& position, double fov, double ratio, doub
     , fov(fov)
     , ratio(ratio)
     , near(near)
-    , far(far)
-    , dirty(0) {
+    , far(far) {
     update(3);
 }
 
@@ -25,7 +22,7 @@ Walkaround::Walkaround()
 
 void Walkaround::setRoll(double roll) {
     this->roll = std::fmod(roll, 360.0);
-    dirty |= 1;
+    markView();
 }
 
 } // namespace tovra

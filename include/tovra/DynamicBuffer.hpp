@@ -3,29 +3,41 @@
 #include <GL/glew.h>
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <tovra/Buffer.hpp>
+#include <tovra/EditMode.hpp>
+#include <tovra/OwnerContext.hpp>
 
 namespace tovra {
 
-/// A growable, typed GPU buffer at the binding point `target`: the base of the vertex and
-/// the element buffer.
+class VertexArray;
+
+/// A growable, typed GPU buffer at the binding point `target`: the base of the vertex, the
+/// element, the storage and the draw-command buffers. It owns the GL buffer object, its usage
+/// hint and its label, and (for the first two) the vertex array it records itself in.
 ///
 /// It counts the elements in use (`size()`) and the elements the GL store was created for
-/// (`max_size()`); the derived class owns the GL object and (re)creates it in `generate`.
-/// Contents are written and read through glMapBuffer on `target`, after `bind()`, and every
-/// mapping is released before the operation returns. Operations that touch the store leave
-/// the derived class's vertex array and the buffer bound; none restores earlier bindings.
+/// (`max_size()`). Contents are written and read through glMapBuffer on `target`, after
+/// `bind()`, and every mapping is released before the operation returns. Operations that touch
+/// the store leave the vertex array (if any) and the buffer bound; none restores earlier
+/// bindings. Not copyable; movable: the moved-from buffer holds name 0 and no elements, binds
+/// and deletes nothing, and refuses the operations that would make a store (std::logic_error).
 ///
-/// Growth happens on the GPU: an insertion that does not fit makes a new GL object beside the
-/// old one, checks through GL_BUFFER_SIZE that GL made its store, copies the old contents into
-/// it with glCopyBufferSubData (the elements behind the insertion point moved up in the same
-/// copy), writes only the inserted elements from the CPU, and then lets the derived class take
-/// the new object in place of the old one (a new name, wired again as `generate` wires it).
-/// The old object is deleted only once the new one holds the contents, so a growth that GL
-/// cannot allocate leaves the buffer as it was. The copies go through GL_COPY_READ_BUFFER and
-/// GL_COPY_WRITE_BUFFER, which are left at 0.
+/// Each new GL object (at construction, on `set` and on every growth) is made and filled
+/// beside the old one, bound behind the vertex array, given the label and wired by the derived
+/// class (`wire`); the old object is deleted only once the new one holds the contents, so a
+/// failure leaves the buffer as it was.
+///
+/// Growth happens on the GPU: an insertion that does not fit makes a new GL object, checks
+/// through GL_BUFFER_SIZE that GL made its store, copies the old contents into it with
+/// glCopyBufferSubData (the elements behind the insertion point moved up in the same copy) and
+/// writes only the inserted elements from the CPU. GL's error state is then read once
+/// (glGetError): an error means the copy or the upload may not have been made, and the growth
+/// fails as an allocation does, the old store kept. The copies go through GL_COPY_READ_BUFFER
+/// and GL_COPY_WRITE_BUFFER, which are left at 0.
 ///
 /// How much room a growth leaves is the growth factor (`setGrowth`): 1, the default, grows to
 /// exactly the new size, so that each append beyond the capacity costs one copy of the whole
@@ -33,12 +45,31 @@ namespace tovra {
 /// grows to f × the new size, so that n appends cost O(n) in all. `reserve` sets the room
 /// ahead of time and `shrink_to_fit` gives it back.
 ///
-/// Instantiated for `float` at GL_ARRAY_BUFFER and `unsigned` at GL_ELEMENT_ARRAY_BUFFER.
+/// Instantiated for `float` at GL_ARRAY_BUFFER, `unsigned` at GL_ELEMENT_ARRAY_BUFFER, bytes at
+/// GL_SHADER_STORAGE_BUFFER (under `StorageBuffer<T>`) and draw commands at
+/// GL_DRAW_INDIRECT_BUFFER. The exact error texts are in docs/errors.md.
 template <typename T, GLenum target>
 class DynamicBuffer : public Buffer {
 public:
     DynamicBuffer(const DynamicBuffer&) = delete;
     DynamicBuffer& operator=(const DynamicBuffer&) = delete;
+
+    /// Releases the bindings if this is the buffer bound at `target`, then deletes the name.
+    virtual ~DynamicBuffer();
+
+    /// Binds the vertex array (if any), then the buffer at `target`; nothing for name 0.
+    void bind() const override;
+    /// If the binding of `target` names this buffer: unbinds the vertex array (if it is the
+    /// current one), then binds buffer 0 at `target`. Otherwise, and for name 0, nothing.
+    void unbind() const override;
+    [[nodiscard]] GLuint identifier() const override { return id; }
+
+    /// Names the buffer for debuggers and debug messages with `glObjectLabel` (cut to
+    /// GL_MAX_LABEL_LENGTH - 1 characters); the label moves to every new GL name `set` and
+    /// growth create. An empty text removes it. A buffer never labelled makes no label call.
+    void label(std::string_view text);
+    /// The label given, in full; empty when none.
+    [[nodiscard]] const std::string& label() const { return labelText; }
 
     /// Number of elements in use.
     [[nodiscard]] std::size_t size() const { return count; }
@@ -50,34 +81,27 @@ public:
     /// otherwise the buffer grows on the GPU to the size the growth factor gives (see the
     /// class), under a new name. An empty `data` changes nothing and makes no GL call.
     /// Throws std::out_of_range when `position` is past `size()`, std::runtime_error when
-    /// the store cannot be mapped or a grown store cannot be made ("Cannot allocate <bytes>
-    /// bytes for buffer <name>; it keeps its <size> elements.", the GL error left pending),
-    /// and std::length_error when the grown store would not fit in a GLsizeiptr; in every
-    /// case the buffer keeps its name, store and counts. Throws std::runtime_error "The store
-    /// of buffer <name> was lost while mapped (glUnmapBuffer gave GL_FALSE); its contents are
-    /// undefined." when GL reports the store lost at unmapping: both counts stay as they were
+    /// the store cannot be mapped, a grown store cannot be made or GL reports an error after
+    /// the copy, and std::length_error when the grown store would not fit in a GLsizeiptr;
+    /// in every case the buffer keeps its name, store, contents and counts. A store lost
+    /// while mapped (glUnmapBuffer gives GL_FALSE) throws too: both counts stay as they were
     /// and the store keeps its size, its contents undefined until the next `set`.
     void insert(const std::vector<T>& data, std::size_t position);
     /// `insert(data, size())`.
     void push_back(const std::vector<T>& data);
     /// Replaces the content: both counts become `data.size()` and the GL object is re-created
-    /// holding exactly `data`. The new object is made and filled before the old one is
-    /// deleted, so its name differs from the old one.
-    /// Throws std::runtime_error "Cannot allocate <bytes> bytes for buffer <name>; it keeps
-    /// its <size> elements." when GL makes no store of that size (GL_BUFFER_SIZE differs after
-    /// glBufferData), and "<class> got no GL name from glGenBuffers: ..." when GL gives no
-    /// name; either way the buffer keeps its name, store, size and capacity, and the GL error
-    /// stays pending.
+    /// holding exactly `data`, under a name that differs from the old one. Throws as the
+    /// constructors do, and then the buffer keeps its name, store, size and capacity.
     void set(const std::vector<T>& data);
 
     /// `extract(0, size())`.
     [[nodiscard]] std::vector<T> extract() const;
     /// The elements `from` to `to` − 1, read through a read-only mapping of the store. An
     /// empty range returns an empty array without a GL call.
-    /// Throws std::overflow_error "Cannot extract datas out of buffer." when `to` is past
-    /// `size()` (before any GL call), std::out_of_range when `from` is past `to`, and
+    /// Throws std::overflow_error when `to` is past `size()` (before any GL call; the text
+    /// names the range and the size), std::out_of_range when `from` is past `to`, and
     /// std::runtime_error when the store cannot be mapped (the GL error stays pending), or
-    /// was lost while mapped (the message of `insert`; the counts stay, nothing is returned).
+    /// was lost while mapped (the counts stay, nothing is returned).
     [[nodiscard]] std::vector<T> extract(std::size_t from, std::size_t to) const;
 
     /// Makes room for at least `n` elements. When `n` is above `max_size()`, the store grows
@@ -99,40 +123,70 @@ public:
     [[nodiscard]] double growth() const { return factor; }
 
 protected:
-    /// Issues no GL call; the derived constructor then calls `generate`.
-    DynamicBuffer(std::size_t capacity, std::size_t count)
-        : capacity(capacity)
-        , count(count) {}
-    ~DynamicBuffer() = default;
+    /// Issues no GL call; the derived constructor then calls `create`. `kind` is the class name
+    /// messages give; `vertexArray`, when not null, is bound before the buffer every time (its
+    /// GL name is kept, so the vertex array may move). Throws std::invalid_argument for a
+    /// vertex array that holds no name (moved from).
+    DynamicBuffer(const char* kind, const VertexArray* vertexArray, EditMode mode);
+    DynamicBuffer(DynamicBuffer&& other) noexcept;
+    DynamicBuffer& operator=(DynamicBuffer&& other) noexcept;
 
-    /// (Re)creates the GL object with a store of `max_size()` elements, filled from `data`
-    /// when it is not empty (it then holds exactly `max_size()` elements) and uninitialised
-    /// otherwise; leaves the vertex array and the new buffer bound.
-    virtual void generate(const std::vector<T>& data) = 0;
-    /// Takes `store`, a GL object already holding the contents, in place of the current one:
-    /// deletes the old name and wires `store` as `generate` wires a new object; leaves the
-    /// vertex array and `store` bound. Makes no GL call that can fail for lack of memory.
-    virtual void adopt(GLuint store) = 0;
-    /// The usage hint the derived class creates its stores with.
-    [[nodiscard]] virtual GLenum usage() const = 0;
+    /// For the derived constructor: makes the first GL object, uninitialised with room for
+    /// `capacity` elements, none in use.
+    void create(std::size_t capacity);
+    /// For the derived constructor: makes the first GL object holding exactly `data`, all in
+    /// use.
+    void create(const std::vector<T>& data);
+    /// `create(data)` from `n` elements at `data`.
+    void create(const T* data, std::size_t n);
 
-    /// For `generate`: gives `fresh`, bound at `target`, a store of `max_size()` elements
-    /// (from `data` when it is not empty) and checks its GL_BUFFER_SIZE. When GL did not make
-    /// it, deletes `fresh`, binds the buffer's current name back and throws the "Cannot
-    /// allocate" error of `set`; std::length_error, with no store asked for, when `max_size()`
-    /// elements do not fit in a GLsizeiptr.
-    void allocate(GLuint fresh, const std::vector<T>& data, GLenum usage) const;
-    /// For a constructor that stored its data: every element of the store is in use.
-    void useWholeStore() { count = capacity; }
+    /// Called with each new GL object bound at `target` (behind the vertex array), so that the
+    /// derived class records it where it must (attribute pointers).
+    virtual void wire() const = 0;
+
+    /// Binds the vertex array, when there is one (glBindVertexArray).
+    void bindArray() const;
+
+    /// The pointer forms of `insert`, `set` and `extract` (no range check in `extract`), for a
+    /// typed front over bytes.
+    void insert(const T* data, std::size_t n, std::size_t position);
+    void set(const T* data, std::size_t n);
+    void extract(T* into, std::size_t from, std::size_t to) const;
+    /// The range checks of `insert` and `extract`, in the caller's elements.
+    static void checkInsert(std::size_t position, std::size_t size);
+    static void checkExtract(std::size_t from, std::size_t to, std::size_t size, GLuint name);
+
+    /// Binds the buffer at `binding` of GL_SHADER_STORAGE_BUFFER (glBindBufferBase), now and
+    /// after every re-creation, so that a growth keeps it attached.
+    void attachAt(GLuint binding);
+    /// Throws std::runtime_error when the context has no storage buffers, and
+    /// std::invalid_argument when `binding` is not below GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS
+    /// (naming the limit); `who` begins the text.
+    static void checkStorageBinding(const char* who, GLuint binding);
 
 private:
+    /// Makes, fills and wires a new object of `room` elements holding `data`, then deletes the
+    /// old one.
+    void generate(std::size_t room, const T* data);
     /// Makes a store of `room` elements beside the current one holding the contents with
-    /// `data` inserted at `position`, copied on the GPU, and hands it to `adopt`.
-    void regrow(std::size_t room, const std::vector<T>& data, std::size_t position);
+    /// `data` inserted at `position`, copied on the GPU, and takes it in place of the old one.
+    void regrow(std::size_t room, const T* data, std::size_t n, std::size_t position);
+    /// Deletes the current name (after `unbind`); name 0 makes no call.
+    void release() noexcept;
+    /// Throws std::logic_error for a moved-from buffer.
+    void requireOwner(const char* operation) const;
 
-    std::size_t capacity;
-    std::size_t count;
+    const char* kind;
+    GLuint arrayName = 0;
+    GLuint id = 0;
+    OwnerContext madeIn; // where the name is deleted
+    EditMode mode;
+    std::string labelText;
+    std::size_t capacity = 0;
+    std::size_t count = 0;
     double factor = 1.0;
+    bool attached = false;
+    GLuint attachedAt = 0;
 };
 
 extern template class DynamicBuffer<float, GL_ARRAY_BUFFER>;

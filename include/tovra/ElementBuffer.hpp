@@ -4,8 +4,6 @@
 
 #include <cstddef>
 #include <initializer_list>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include <tovra/DynamicBuffer.hpp>
@@ -13,6 +11,7 @@
 
 namespace tovra {
 
+class DrawCommands;
 class VertexArray;
 
 /// The index buffer: 32-bit unsigned vertex indices at GL_ELEMENT_ARRAY_BUFFER. Sizes and
@@ -20,8 +19,9 @@ class VertexArray;
 ///
 /// It binds its vertex array before itself, so the element-array binding is recorded in that
 /// vertex array, also each time the GL object is re-created (on `set` and on every growth);
-/// both stay bound. The vertex array is referenced, not owned, and must outlive the buffer.
-/// Neither copyable nor movable.
+/// both stay bound. The vertex array is not owned: the buffer keeps its GL name, so the vertex
+/// array may move, but must outlive the buffer. Movable, not copyable (see `DynamicBuffer`); a
+/// moved-from buffer draws nothing.
 ///
 ///     VertexArray mesh(false);
 ///     ElementBuffer indices(mesh, 6, EditMode::STATIC);
@@ -37,23 +37,15 @@ public:
     ElementBuffer(const VertexArray& vertexArray, std::size_t capacity, EditMode mode);
     /// A store holding exactly `data`, all in use; throws as the other constructor.
     ElementBuffer(const VertexArray& vertexArray, const std::vector<unsigned>& data, EditMode mode);
-    // The buffer keeps a reference to its vertex array: a temporary one would dangle.
+    // A temporary vertex array would be deleted before the buffer is first drawn.
     ElementBuffer(const VertexArray&&, std::size_t, EditMode) = delete;
     ElementBuffer(const VertexArray&&, const std::vector<unsigned>&, EditMode) = delete;
-    /// Releases the bindings if this is the current element-array buffer, then deletes the
-    /// name.
-    virtual ~ElementBuffer();
+    ~ElementBuffer() override = default;
 
     ElementBuffer(const ElementBuffer&) = delete;
     ElementBuffer& operator=(const ElementBuffer&) = delete;
-
-    /// Binds the vertex array, then the buffer at GL_ELEMENT_ARRAY_BUFFER.
-    void bind() const override;
-    /// If GL_ELEMENT_ARRAY_BUFFER_BINDING names this buffer: unbinds the vertex array (if it
-    /// is the current one), then binds element-array buffer 0 in whichever vertex array is
-    /// then bound. Otherwise nothing.
-    void unbind() const override;
-    [[nodiscard]] GLuint identifier() const override { return id; }
+    ElementBuffer(ElementBuffer&&) noexcept = default;
+    ElementBuffer& operator=(ElementBuffer&&) noexcept = default;
 
     /// Binds the vertex array and this buffer (`bind()`, so that the indices drawn are this
     /// buffer's even where another element buffer was bound in the vertex array since), then
@@ -65,28 +57,16 @@ public:
     /// GL call when there is no index or `instances` is 0; a negative count reaches GL, which
     /// refuses it (GL_INVALID_VALUE).
     void draw(GLenum mode, GLsizei instances) const;
-    /// Names the buffer for debuggers and debug messages with `glObjectLabel` (cut to
-    /// GL_MAX_LABEL_LENGTH - 1 characters); the label moves to every new GL name
-    /// `set` and growth create. An empty text removes it. A buffer never
-    /// labelled makes no label call.
-    void label(std::string_view text);
-    /// The label given, in full; empty when none.
-    [[nodiscard]] const std::string& label() const { return labelText; }
+    /// Draws every command of `commands` with these indices in one
+    /// `glMultiDrawElementsIndirect(mode, GL_UNSIGNED_INT, 0, commands.size(), 0)`, after
+    /// `bind()` and binding `commands` at GL_DRAW_INDIRECT_BUFFER; all stay bound. No GL call
+    /// when either buffer is empty. Commands are not checked (see `DrawCommands`); GL errors
+    /// stay pending as for `draw(mode)`.
+    void draw(const DrawCommands& commands, GLenum mode = GL_TRIANGLES) const;
 
 protected:
-    /// Creates and fills the new GL object, then deletes the old one (see the class); on
-    /// failure throws as `set` does, the old object untouched.
-    void generate(const std::vector<unsigned>& data) override;
-    /// Binds the vertex array, releases and deletes the old name, then binds `store` and
-    /// so records it in the vertex array.
-    void adopt(GLuint store) override;
-    [[nodiscard]] GLenum usage() const override { return static_cast<GLenum>(mode); }
-
-private:
-    const VertexArray& vertexArray;
-    GLuint id = 0;
-    EditMode mode;
-    std::string labelText;
+    /// Nothing: binding the buffer behind its vertex array has recorded it there.
+    void wire() const override {}
 };
 
 /// Appends the indices; chains. (A braced list is not an operand of `<<` in C++, so this one

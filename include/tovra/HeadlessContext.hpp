@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tovra {
 
@@ -12,6 +14,10 @@ namespace tovra {
 /// GLEW, so that every tovra class works right after it. There is no default framebuffer:
 /// render into a `FrameBuffer`. Not copyable; a moved-from context holds nothing.
 ///
+/// `Settings` chooses the EGL device (or `TOVRA_EGL_DEVICE` does) and a context to share
+/// objects with. Each thread may have a context of its own; a context belongs to the process
+/// that made it: made before a `fork`, it does not work in the child (make one there).
+///
 ///     tovra::HeadlessContext context;        // or (3, 3, HeadlessContext::Profile::CORE)
 ///     tovra::FrameBuffer target(1200, 720);  // draw, then target.read().save(...)
 class HeadlessContext {
@@ -20,6 +26,37 @@ public:
         CORE,
         COMPATIBILITY,
     };
+
+    /// One EGL device (`EGL_EXT_device_enumeration`), as `devices()` lists it.
+    struct Device {
+        int index = 0;         ///< its place in EGL's list: what `Settings::device` takes
+        bool software = false; ///< a CPU renderer (`EGL_MESA_device_software`)
+        std::string renderer;  ///< GL_RENDERER of a context on it; empty when none can be made
+        std::string drmNode;   ///< its DRM render node (or primary node); empty when none
+        std::optional<int> cudaDevice; ///< its CUDA ordinal (`EGL_NV_device_cuda`)
+    };
+
+    /// What to make. The defaults give what `HeadlessContext()` gives.
+    struct Settings {
+        int major = 0; ///< 0: the driver's default version (`minor` and `profile` unused)
+        int minor = 0;
+        Profile profile = Profile::COMPATIBILITY;
+        bool debug = false;
+        /// The index of the EGL device to use, and no other; unset: `TOVRA_EGL_DEVICE` if set,
+        /// else each display in turn as the other constructors do.
+        std::optional<int> device;
+        /// The EGL device of this CUDA ordinal (which `CUDA_VISIBLE_DEVICES` renumbers, as
+        /// CUDA does), and no other.
+        std::optional<int> cudaDevice;
+        /// A context to share objects (buffers, textures, programs; not vertex arrays or frame
+        /// buffers) with; the new one is made on its display. It must outlive the new one's
+        /// use of the shared objects. See docs/threads.md for when the other sees a change.
+        const HeadlessContext* share = nullptr;
+    };
+
+    /// Every EGL device, in EGL's order. Makes (and releases) one context per device to read
+    /// its renderer; the current context stays current. Empty without device enumeration.
+    [[nodiscard]] static std::vector<Device> devices();
 
     /// The driver's default context: the compatibility profile of the highest version it
     /// gives. Throws as the other constructor.
@@ -30,6 +67,12 @@ public:
     /// context, a version lower than asked, GL entry points that cannot be loaded); nothing
     /// is left made and the context current before stays current.
     HeadlessContext(int major, int minor, Profile profile = Profile::CORE, bool debug = false);
+    /// A context as `settings` ask. A device chosen (by the settings or `TOVRA_EGL_DEVICE`) is
+    /// the only display tried: one that does not exist throws std::runtime_error naming the
+    /// index asked and the devices there are, and a failure on it is not followed by another
+    /// display. A bad `TOVRA_EGL_DEVICE` (not an index) throws std::runtime_error; a `share`
+    /// that was moved from throws std::invalid_argument. Messages: docs/errors.md.
+    explicit HeadlessContext(const Settings& settings);
     /// Releases the context and its display. When it is current on the calling thread, the
     /// EGL context that was current when it was made is made current again (none if there
     /// was none).
@@ -41,8 +84,9 @@ public:
     /// Releases this context as the destructor does, then takes the other's.
     HeadlessContext& operator=(HeadlessContext&& other) noexcept;
 
-    /// Makes the context current on the calling thread again (eglMakeCurrent, no surface).
-    /// Throws std::runtime_error when EGL refuses or the context was moved from.
+    /// Makes the context current on the calling thread (eglMakeCurrent, no surface); a
+    /// context is current on one thread at a time. Throws std::runtime_error when EGL
+    /// refuses, the context was moved from or it was made in the parent of a `fork`.
     void makeCurrent() const;
 
     /// GL_RENDERER as GL reported it once the context was made, e.g. "llvmpipe (LLVM ...)".
@@ -51,6 +95,8 @@ public:
     [[nodiscard]] const std::string& version() const { return versionText; }
     /// The EGL display it was made on: "device", "surfaceless" or "default".
     [[nodiscard]] const std::string& platform() const { return platformName; }
+    /// The index of the EGL device it was made on; unset on the other platforms.
+    [[nodiscard]] std::optional<int> device() const { return deviceIndex; }
 
 private:
     void release() noexcept;
@@ -65,6 +111,8 @@ private:
     std::string rendererText;
     std::string versionText;
     std::string platformName;
+    std::optional<int> deviceIndex;
+    long process = 0; // the id of the process that made it
 };
 
 } // namespace tovra

@@ -8,10 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <glm/gtc/type_ptr.hpp>
-#include <glm/mat4x4.hpp>
-#include <glm/vec2.hpp>
-#include <glm/vec3.hpp>
-#include <glm/vec4.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include <tovra/OwnerContext.hpp>
 #include <tovra/Source.hpp>
+#include <tovra/UniformValue.hpp>
 
 namespace tovra {
 
@@ -48,15 +46,11 @@ namespace tovra {
 /// or, from two files in one call: `Program program("scene.vert", "scene.frag");`
 class Program {
 public:
-    /// Creates the GL program name. Throws std::runtime_error "Program got no GL name from
-    /// glCreateProgram: no current OpenGL context on this thread?" when GL gives 0.
+    /// Creates the GL program name; std::runtime_error when GL gives 0 (no current context).
     Program();
     /// Compiles `vertex` and `fragment` as those stages, attaches them and links; the shader
-    /// objects are deleted before it returns (the linked program keeps working). Throws what
-    /// `Source::load` throws for either file (`std::runtime_error` "Can't open : <path>" for
-    /// a missing file, `error::shader_error` with the file and GL's log for a compile error)
-    /// and what `link` throws (`error::shader_error` "Unknow : \n" and the link log); the
-    /// program name is deleted then.
+    /// objects are deleted before it returns. Throws what `Source::load` and `link` throw,
+    /// with every GL name it made deleted (docs/errors.md).
     Program(const std::filesystem::path& vertex, const std::filesystem::path& fragment);
     /// The same with a geometry stage between the two.
     Program(const std::filesystem::path& vertex, const std::filesystem::path& fragment,
@@ -66,6 +60,15 @@ public:
 
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
+    /// Takes the other's GL program, stages, table and label; the other then holds 0: not
+    /// ready (`use` binds nothing), nothing attached, and its destructor deletes nothing.
+    Program(Program&& other) noexcept;
+    /// Deletes this program (GL keeps it while current), then takes the other's as the move
+    /// constructor does.
+    Program& operator=(Program&& other) noexcept;
+
+    /// The GL program name; 0 for a moved-from program.
+    [[nodiscard]] GLuint identifier() const { return id; }
 
     /// The stage bit of `stage`: 1 vertex, 2 fragment, 4 geometry, 8 either tessellation
     /// stage, 32 compute, 0 anything else.
@@ -98,18 +101,11 @@ public:
     void dettach(const Source& source);
 
     /// Links the attached stages and enters every active uniform in the table, under the
-    /// names the class describes, with one `glGetActiveUniform` and one `glGetUniformLocation`
-    /// per active uniform (and a second pass over the uniforms for names longer than 62
-    /// characters); a name GL gives no location for, such as a member of a uniform block, is
-    /// not entered.
-    ///
-    /// Throws `error::shader_error` "Unknow : \nMissing Vertex Source attached to Program"
-    /// (or "... Fragment ...") before any GL call when a stage is missing, and "Unknow : \n"
-    /// followed by GL's link log (at most 511 characters) when GL fails to link; its `log()`
-    /// is the whole log and its `diagnostics()` end with one NOTE per attached stage, naming
-    /// the stage and its file. Names are read into 64 bytes, so a longer one is cut to its
-    /// first 63 characters, which GL gives no location: a uniform without a location is not
-    /// entered. Entries of earlier links are kept.
+    /// names the class describes: one `glGetActiveUniform` and one `glGetUniformLocation` per
+    /// active uniform (a second pass for names of 63 characters or more). A uniform GL gives
+    /// no location (a uniform-block member) is not entered; entries of earlier links are kept.
+    /// Throws `error::shader_error` for a missing vertex or fragment stage (before any GL
+    /// call) and with GL's log for a failed link, its diagnostics naming each stage's file.
     void link();
 
     /// Makes the program current with `glUseProgram` when it is ready; otherwise nothing.
@@ -122,18 +118,13 @@ public:
 
     /// Rebuilds the program from the files of its attached stages when one of them changed
     /// on disk since it was attached or last reloaded; meant to be called once per frame.
-    ///
     /// Costs one file-time query per stage when nothing changed, and then returns false.
     /// Otherwise it loads every stage again (includes too) into a new GL program and links
-    /// it; on success the new program replaces the old one (which is deleted; if it was
-    /// current, the new one is made current), the uniform table is filled anew from it and
-    /// true is returned. On failure it throws the failing stage's `error::shader_error` or
-    /// the link's, and the old program, its table and the bindings stay as they were; the
-    /// new file times are kept, so a broken file throws once, not at every call. While a stage's
-    /// file is missing (an editor that saves by replacing the file leaves such a moment) it
-    /// returns false and takes no time, so the change is seen once the file is back. When GL
-    /// gives no name for the new program it throws as the constructor does, with nothing
-    /// changed.
+    /// it; on success the new program replaces the old one (deleted; made current in its
+    /// place if it was current) with a table filled anew, and it returns true. On failure it
+    /// throws the stage's or the link's error with the old program, its table and bindings
+    /// as they were; the new file times are kept, so a broken file throws once. While a
+    /// stage's file is missing (an editor replacing it) it returns false.
     bool reload();
 
     /// Names the program for debuggers and debug messages with `glObjectLabel` (cut to
@@ -143,37 +134,46 @@ public:
     /// The label given, in full; empty when none.
     [[nodiscard]] const std::string& label() const { return labelText; }
 
-    // Each setter looks `name` up in the uniform table, then makes one GL uniform call on the
-    // program currently in use (call `use` first). An absent name throws the table's
-    // `std::out_of_range` and makes no GL call.
+    /// Sets the uniform `name` of the program currently in use (call `use` first) with the one
+    /// GL call `UniformValue<Value>` gives for the value's type: a scalar, a glm vector or
+    /// float matrix, or a `std::vector` of them for an array (as many consecutive elements as
+    /// it holds, from the one named). A type with no entry there does not compile. Costs one
+    /// lookup in the uniform table.
+    ///
+    /// `link` learnt each uniform's GLSL type: a value of another type is converted where GL
+    /// allows a numeric conversion (a `double` or `int` for a `float` uniform is set with
+    /// glUniform1f; an `int` or `unsigned` for a sampler; anything for a `bool`; vectors
+    /// likewise, component by component), at the cost of a copy. Throws, before any GL call,
+    /// std::invalid_argument for a value GL takes no conversion from (another number of
+    /// components, a float for an integer) and for a struct's name (naming the members GL
+    /// sets), and std::out_of_range for an absent name, saying why (docs/errors.md).
+    template <Settable Value>
+    void setUniform(const std::string& name, const Value& value) const {
+        setAt(slot(name), name, value);
+    }
 
-    void setUniform(const std::string& name, int value) const;
-    void setUniform(const std::string& name, unsigned value) const;
-    void setUniform(const std::string& name, float value) const;
-    void setUniform(const std::string& name, double value) const;
-    /// Sets an `int` uniform to the character's value, sign-extended.
-    void setUniform(const std::string& name, char value) const;
-    void setUniform(const std::string& name, const glm::mat4& value) const;
-    void setUniform(const std::string& name, const glm::vec2& value) const;
-    void setUniform(const std::string& name, const glm::vec3& value) const;
-    void setUniform(const std::string& name, const glm::uvec3& value) const;
-    void setUniform(const std::string& name, const glm::ivec3& value) const;
-    void setUniform(const std::string& name, const glm::vec4& value) const;
-    /// The array setters set as many consecutive elements as `values` holds, in one call.
-    void setUniform(const std::string& name, const std::vector<int>& values) const;
-    void setUniform(const std::string& name, const std::vector<float>& values) const;
-    void setUniform(const std::string& name, const std::vector<glm::vec2>& values) const;
-    void setUniform(const std::string& name, const std::vector<glm::vec4>& values) const;
-    void setUniform(const std::string& name, const std::vector<glm::mat4>& values) const;
-
-    /// The setters above for a name written as a string literal (any array of `char` holding
-    /// exactly the name and its zero): the same lookup, the same GL call, the same
-    /// `std::out_of_range` for an absent name, but no `std::string` is built and the location
-    /// of each recently used literal is remembered, so that a repeated call costs a few
-    /// comparisons before the GL call. A value the setters above do not take does not compile.
-    template <std::size_t N, typename Value>
+    /// The same for a name written as a string literal (any array of `char` holding exactly
+    /// the name and its zero): no `std::string` is built and the location of each recently
+    /// used literal is remembered, so that a repeated call costs a few comparisons before the
+    /// GL call.
+    template <std::size_t N, Settable Value>
     void setUniform(const char (&name)[N], const Value& value) const {
-        setAt(literalLocation(name), value);
+        setAt(literalSlot(name), std::string_view(name, N - 1), value);
+    }
+
+    /// `setUniform` for a name a shader variant may drop: sets it and answers true when the
+    /// program has it, answers false (no GL call, nothing thrown) when it has not, whether
+    /// declared and removed by the compiler or unknown. A value of a type GL does not take
+    /// and a struct's name still throw as `setUniform` does.
+    template <Settable Value>
+    bool setUniformIfActive(const std::string& name, const Value& value) const {
+        const std::optional<Slot> found = find(name);
+        if (!found) {
+            refuseStruct(name);
+            return false;
+        }
+        setAt(*found, name, value);
+        return true;
     }
 
     /// Whether the table holds `name`, i.e. whether `setUniform(name, ...)` finds it: true for
@@ -195,22 +195,67 @@ public:
 protected:
     /// The GL program name, for derived programs that extend `use`.
     GLuint id = 0;
+    OwnerContext madeIn; // where the name is deleted
 
 private:
-    /// The entry for `name`, an array element looked up and entered on first use; throws
-    /// `std::out_of_range` when there is none.
-    [[nodiscard]] const std::pair<const std::string, GLuint>& entry(const std::string& name) const;
-    /// The location entered for `name`, as `entry`.
-    [[nodiscard]] GLint location(const std::string& name) const;
+    /// Empties what a moved-from program kept, so that it holds nothing of the other's.
+    void forget() noexcept;
+    /// A uniform's location and GL type (0 where unknown).
+    struct Slot {
+        GLint location = -1;
+        GLenum type = 0;
+    };
+    /// The entry for `name`, an array element looked up and entered on first use; nothing
+    /// when there is none.
+    [[nodiscard]] std::optional<Slot> find(const std::string& name) const;
+    /// `find`, throwing what `setUniform` throws for a name it does not find.
+    [[nodiscard]] Slot slot(const std::string& name) const;
+    /// Throws std::invalid_argument when `name` is a struct's (an entry's name goes on with
+    /// "." or "[" after it).
+    void refuseStruct(const std::string& name) const;
+    /// What `slot` says of a name it does not find.
+    [[nodiscard]] std::string absence(const std::string& name) const;
 
-    /// A literal's location as remembered in `recent`, or else looked up and remembered.
+    /// The one GL call when the value's type is the uniform's, else a conversion.
+    template <typename Value>
+    void setAt(Slot at, std::string_view name, const Value& value) const {
+        if (at.type == UniformValue<Value>::glsl) [[likely]]
+            UniformValue<Value>::set(at.location, value);
+        else
+            setOther(at, name, value);
+    }
+    template <typename Value>
+    void setOther(Slot at, std::string_view name, const Value& value) const {
+        using Table = UniformValue<Value>;
+        if (at.type == 0 || takesAsIs(at.type, Table::glsl)) {
+            Table::set(at.location, value);
+        } else if constexpr (requires { value.data(); }) {
+            const void* first = nullptr;
+            if constexpr (Table::components == 1)
+                first = value.data();
+            else if (!value.empty())
+                first = glm::value_ptr(value.front());
+            convert(at, name, Table::glsl, static_cast<GLsizei>(value.size()), first);
+        } else {
+            const auto parts = detail::componentsOf(value);
+            convert(at, name, Table::glsl, 1, parts.data());
+        }
+    }
+    /// Whether a uniform of GL type `uniform` takes the call for `given` as it is.
+    [[nodiscard]] static bool takesAsIs(GLenum uniform, GLenum given);
+    /// Sets `count` values of GL type `given` converted to the uniform's type, or throws.
+    void convert(Slot at, std::string_view name, GLenum given, GLsizei count,
+                 const void* components) const;
+
+    /// A literal's slot as remembered in `recent`, or else looked up and remembered.
     template <std::size_t N>
-    [[nodiscard]] GLint literalLocation(const char (&name)[N]) const {
-        const Recent& slot = recent[slotOf(name)];
+    [[nodiscard]] Slot literalSlot(const char (&name)[N]) const {
+        const Recent& entry = recent[slotOf(name)];
         // The same address may hold other characters by now (a buffer written again): the
         // characters are compared too, at a length known here.
-        if (slot.text == name && slot.length == N - 1 && std::memcmp(slot.key, name, N - 1) == 0)
-            return slot.location;
+        if (entry.text == name && entry.key.size() == N - 1 &&
+            std::memcmp(entry.key.data(), name, N - 1) == 0)
+            return entry.found;
         return remember(name, N - 1);
     }
     [[nodiscard]] static std::size_t slotOf(const char* name) {
@@ -218,27 +263,8 @@ private:
     }
     /// Looks the first `length` characters of `name` up, throwing as `location` does, and
     /// remembers the entry in its slot of `recent`.
-    [[nodiscard]] GLint remember(const char* name, std::size_t length) const;
+    [[nodiscard]] Slot remember(const char* name, std::size_t length) const;
 
-    // One GL uniform call at `where`, as the setter of the same value type makes it. Defined
-    // inline below, unlike the setters above: with a literal's location remembered, a setter
-    // then costs what the raw GL call written at the caller costs.
-    static void setAt(GLint where, int value);
-    static void setAt(GLint where, unsigned value);
-    static void setAt(GLint where, float value);
-    static void setAt(GLint where, double value);
-    static void setAt(GLint where, char value);
-    static void setAt(GLint where, const glm::mat4& value);
-    static void setAt(GLint where, const glm::vec2& value);
-    static void setAt(GLint where, const glm::vec3& value);
-    static void setAt(GLint where, const glm::uvec3& value);
-    static void setAt(GLint where, const glm::ivec3& value);
-    static void setAt(GLint where, const glm::vec4& value);
-    static void setAt(GLint where, const std::vector<int>& values);
-    static void setAt(GLint where, const std::vector<float>& values);
-    static void setAt(GLint where, const std::vector<glm::vec2>& values);
-    static void setAt(GLint where, const std::vector<glm::vec4>& values);
-    static void setAt(GLint where, const std::vector<glm::mat4>& values);
     /// Records `full` ("name[0]") as an array of `size` elements, when it is one, and a
     /// member array of a struct element under its name without "[0]" at `location` (not for
     /// -1).
@@ -252,8 +278,7 @@ private:
     struct Attached {
         std::filesystem::path file;
         Source::Categorie categorie;
-        std::filesystem::file_time_type time;
-        std::filesystem::file_time_type seen; // reload's latest query, taken once all answer
+        std::vector<Source::File> files; // the stage's own and its includes, as last seen
     };
 
     bool ready = false;
@@ -265,87 +290,21 @@ private:
     /// The elements past the first of those arrays that have been set, with their locations:
     /// entered when first used, by a const setter; emptied by every link.
     mutable std::unordered_map<std::string, GLuint> elements;
+    /// The GL type of each location entered, as the latest link that had it reported it.
+    mutable std::unordered_map<GLint, GLenum> types;
 
-    /// A literal's address, the characters of its entry's key (table nodes stay put, and so
-    /// do their keys' characters), their count and the location.
+    /// A literal's address, a copy of its characters (the literal's address may hold others
+    /// by then) and the location.
     struct Recent {
         const char* text = nullptr;
-        const char* key = nullptr;
-        std::size_t length = 0;
-        GLint location = -1;
+        std::string key;
+        Slot found;
     };
     static constexpr std::size_t recentSlots = 32; // a power of 2
-    // Copies of table entries: emptied wherever the table changes (`link`).
+    // Copies of table entries: emptied wherever the table changes (`link`, `kill`).
     mutable std::array<Recent, recentSlots> recent{};
     std::vector<Attached> attached;
     std::string labelText;
 };
-
-inline void Program::setAt(GLint where, int value) {
-    glUniform1i(where, value);
-}
-
-inline void Program::setAt(GLint where, unsigned value) {
-    glUniform1ui(where, value);
-}
-
-inline void Program::setAt(GLint where, float value) {
-    glUniform1f(where, value);
-}
-
-inline void Program::setAt(GLint where, double value) {
-    glUniform1d(where, value);
-}
-
-inline void Program::setAt(GLint where, char value) {
-    glUniform1i(where, static_cast<int>(value));
-}
-
-inline void Program::setAt(GLint where, const glm::mat4& value) {
-    glUniformMatrix4fv(where, 1, GL_FALSE, glm::value_ptr(value));
-}
-
-inline void Program::setAt(GLint where, const glm::vec2& value) {
-    glUniform2f(where, value.x, value.y);
-}
-
-inline void Program::setAt(GLint where, const glm::vec3& value) {
-    glUniform3f(where, value.x, value.y, value.z);
-}
-
-inline void Program::setAt(GLint where, const glm::uvec3& value) {
-    glUniform3ui(where, value.x, value.y, value.z);
-}
-
-inline void Program::setAt(GLint where, const glm::ivec3& value) {
-    glUniform3i(where, value.x, value.y, value.z);
-}
-
-inline void Program::setAt(GLint where, const glm::vec4& value) {
-    glUniform4f(where, value.x, value.y, value.z, value.w);
-}
-
-inline void Program::setAt(GLint where, const std::vector<int>& values) {
-    glUniform1iv(where, static_cast<GLsizei>(values.size()), values.data());
-}
-
-inline void Program::setAt(GLint where, const std::vector<float>& values) {
-    glUniform1fv(where, static_cast<GLsizei>(values.size()), values.data());
-}
-
-inline void Program::setAt(GLint where, const std::vector<glm::vec2>& values) {
-    glUniform2fv(where, static_cast<GLsizei>(values.size()),
-                 values.empty() ? nullptr : glm::value_ptr(values.front()));
-}
-
-inline void Program::setAt(GLint where, const std::vector<glm::vec4>& values) {
-    glUniform4fv(where, static_cast<GLsizei>(values.size()),
-                 values.empty() ? nullptr : glm::value_ptr(values.front()));
-}
-
-inline void Program::setAt(GLint where, const std::vector<glm::mat4>& values) {
-    glUniformMatrix4fv(where, static_cast<GLsizei>(values.size()), GL_FALSE,
-                       values.empty() ? nullptr : glm::value_ptr(values.front()));
-}
 
 } // namespace tovra

@@ -6,7 +6,7 @@
 #include <glm/trigonometric.hpp>
 #include <glm/vec3.hpp>
 
-#include <tovra/Camera.hpp>
+#include <tovra/LazyCamera.hpp>
 
 namespace tovra {
 
@@ -19,7 +19,7 @@ namespace tovra {
 ///     tovra::Target camera({0.0f, 0.0f, 3.0f}, {0.0f, 0.0f, 0.0f}, 45.0, 0.1, 100.0);
 ///     camera.setRatio(1200.0 / 720.0);
 ///     program.setUniform("uProjection", camera.projection());
-class Target : public Camera {
+class Target : public LazyCamera<Target> {
 public:
     /// Computes both matrices before returning.
     Target(const glm::vec3& position, const glm::vec3& target, double fov, double near, double far);
@@ -29,62 +29,43 @@ public:
     /// Marks the view stale.
     void setPosition(double x, double y, double z) {
         position = glm::vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
-        dirty |= 1;
+        markView();
     }
     /// Marks the view stale.
     void setTarget(double x, double y, double z) {
         target = glm::vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
-        dirty |= 1;
+        markView();
     }
     /// Replaces the extra rotation (degrees about x, y, z); marks the view stale.
     void setRotation(double x, double y, double z) {
         rotation = glm::vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
-        dirty |= 1;
+        markView();
     }
     /// Vertical field of view in degrees; marks the projection stale.
     void setFov(double fov) {
         this->fov = fov;
-        dirty |= 2;
+        markProjection();
     }
     /// Width divided by height; marks the projection stale.
     void setRatio(double ratio) {
         this->ratio = ratio;
-        dirty |= 2;
+        markProjection();
     }
     /// Marks the projection stale.
     void setViewDistance(double near, double far) {
         this->near = near;
         this->far = far;
-        dirty |= 2;
+        markProjection();
     }
     /// Moves the eye only: the camera keeps looking at the same point. Marks the view stale.
     void move(const glm::vec3& offset) {
         position += offset;
-        dirty |= 1;
+        markView();
     }
     /// Adds `angles` to the rotation and turns the cached view matrix by these increments at
     /// once, leaving any pending recomputation as it is. While nothing marks the view stale,
     /// the view stays this incrementally turned matrix.
     void rotate(const glm::vec3& angles);
-
-    /// Adds `flags` (1 view, 2 projection) to the pending recomputations and performs them all.
-    /// Always inlined, like the requests that call it: a recomputation costs what the same glm
-    /// calls written at the caller would, and adds their code to each place that asks for a
-    /// matrix.
-    void update(unsigned char flags) const;
-
-    // Final and inline: on a camera of known type a request is a direct call, and with nothing
-    // pending it costs one test of the flags.
-    [[nodiscard]] const glm::mat4& view() const final {
-        if (dirty != 0)
-            update(0);
-        return viewMatrix;
-    }
-    [[nodiscard]] const glm::mat4& projection() const final {
-        if (dirty != 0)
-            update(0);
-        return projectionMatrix;
-    }
 
     [[nodiscard]] const glm::vec3& getPosition() const noexcept { return position; }
     [[nodiscard]] const glm::vec3& getTarget() const noexcept { return target; }
@@ -96,31 +77,28 @@ public:
     [[nodiscard]] double getFar() const noexcept { return far; }
 
 private:
+    friend LazyCamera<Target>;
+    void recomputeView() const;
+    void recomputeProjection() const;
+
     glm::vec3 position;
     glm::vec3 target;
     glm::vec3 rotation;
-    mutable glm::mat4 viewMatrix;
-    mutable glm::mat4 projectionMatrix;
     double fov;
     double ratio;
     double near;
     double far;
-    mutable unsigned char dirty;
 };
 
-[[gnu::always_inline]] inline void Target::update(unsigned char flags) const {
-    dirty |= flags;
-    if (dirty == 0)
-        return;
-    if (dirty & 1) {
-        viewMatrix = glm::lookAt(position, target, glm::vec3(0.0f, 1.0f, 0.0f));
-        viewMatrix = glm::rotate(viewMatrix, glm::radians(rotation.x), glm::vec3(1.0f, 0.0f, 0.0f));
-        viewMatrix = glm::rotate(viewMatrix, glm::radians(rotation.y), glm::vec3(0.0f, 1.0f, 0.0f));
-        viewMatrix = glm::rotate(viewMatrix, glm::radians(rotation.z), glm::vec3(0.0f, 0.0f, 1.0f));
-    }
-    if (dirty & 2)
-        projectionMatrix = glm::mat4(glm::perspective(glm::radians(fov), ratio, near, far));
-    dirty = 0;
+[[gnu::always_inline]] inline void Target::recomputeView() const {
+    viewMatrix = glm::lookAt(position, target, glm::vec3(0.0f, 1.0f, 0.0f));
+    viewMatrix = glm::rotate(viewMatrix, glm::radians(rotation.x), glm::vec3(1.0f, 0.0f, 0.0f));
+    viewMatrix = glm::rotate(viewMatrix, glm::radians(rotation.y), glm::vec3(0.0f, 1.0f, 0.0f));
+    viewMatrix = glm::rotate(viewMatrix, glm::radians(rotation.z), glm::vec3(0.0f, 0.0f, 1.0f));
+}
+
+[[gnu::always_inline]] inline void Target::recomputeProjection() const {
+    projectionMatrix = glm::mat4(glm::perspective(glm::radians(fov), ratio, near, far));
 }
 
 } // namespace tovra

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include <tovra/FloatTextureBuffer.hpp>
+#include <tovra/OwnerContext.hpp>
 #include <tovra/PendingImage.hpp>
 #include <tovra/TextureBuffer.hpp>
 
@@ -259,6 +260,8 @@ private:
                     GLenum format, GLenum type);
 
     GLuint id = 0;
+    // The context of `id`, where it is deleted.
+    OwnerContext madeIn;
     GLenum target;
     // Set by the const `bind(slot)`.
     mutable GLuint slot;

@@ -7,15 +7,17 @@
 #include <string_view>
 
 #include <tovra/Buffer.hpp>
+#include <tovra/OwnerContext.hpp>
 
 namespace tovra {
 
 /// Owns one GL vertex array object, which records the attribute pointers and the
 /// element-array binding of the buffers created for it.
 ///
-/// Vertex and element buffers keep a reference to their vertex array and bind it before
-/// themselves, so it must outlive them; for that reason it is neither copyable nor movable.
-/// Vertex arrays compare by GL name alone.
+/// Vertex and element buffers keep its GL name and bind it before themselves, so it must
+/// outlive them, and may move: the buffers made for it keep working with the vertex array it
+/// moved into. Not copyable; a moved-from vertex array holds name 0, binds nothing and its
+/// destructor deletes nothing. Vertex arrays compare by GL name alone.
 ///
 ///     VertexArray quad(false);
 ///     VerticeBuffer vertices(quad, {layout::VEC3, layout::VEC2}, 64, EditMode::STATIC);
@@ -34,10 +36,14 @@ public:
 
     VertexArray(const VertexArray&) = delete;
     VertexArray& operator=(const VertexArray&) = delete;
+    VertexArray(VertexArray&& other) noexcept;
+    /// Deletes the name held (as the destructor does), then takes the other's.
+    VertexArray& operator=(VertexArray&& other) noexcept;
 
     /// glBindVertexArray(id).
     void bind() const override;
-    /// Binds vertex array 0 if GL_VERTEX_ARRAY_BINDING names this one; otherwise nothing.
+    /// Binds vertex array 0 if GL_VERTEX_ARRAY_BINDING names this one; otherwise, and for
+    /// name 0, nothing.
     void unbind() const override;
     [[nodiscard]] GLuint identifier() const override { return id; }
 
@@ -59,7 +65,10 @@ public:
     [[nodiscard]] bool operator()(const VertexArray& other) const { return *this > other; }
 
 private:
+    void release() noexcept;
+
     GLuint id = 0;
+    OwnerContext madeIn; // where the name is deleted
     std::string labelText;
 };
 

@@ -7,12 +7,13 @@
 #include <initializer_list>
 #include <list>
 #include <optional>
-#include <string>
-#include <string_view>
+#include <ranges>
+#include <type_traits>
 #include <vector>
 
 #include <tovra/DynamicBuffer.hpp>
 #include <tovra/EditMode.hpp>
+#include <tovra/Transformable.hpp>
 #include <tovra/layout.hpp>
 
 namespace tovra {
@@ -76,7 +77,7 @@ public:
     /// A per-instance buffer holding exactly `data`, all in use; throws as the one above.
     VerticeBuffer(const VertexArray& vertexArray, const std::list<layout::Value>& attributes,
                   const std::vector<float>& data, EditMode mode, PerInstance instancing);
-    // The buffer keeps a reference to its vertex array: a temporary one would dangle.
+    // A temporary vertex array would be deleted before the buffer is first drawn.
     VerticeBuffer(const VertexArray&&, const std::list<layout::Value>&, std::size_t,
                   EditMode) = delete;
     VerticeBuffer(const VertexArray&&, const std::list<layout::Value>&, const std::vector<float>&,
@@ -85,18 +86,34 @@ public:
                   PerInstance) = delete;
     VerticeBuffer(const VertexArray&&, const std::list<layout::Value>&, const std::vector<float>&,
                   EditMode, PerInstance) = delete;
-    /// Releases the bindings if this is the current array buffer, then deletes the name.
-    virtual ~VerticeBuffer();
+    ~VerticeBuffer() override = default;
 
     VerticeBuffer(const VerticeBuffer&) = delete;
     VerticeBuffer& operator=(const VerticeBuffer&) = delete;
+    VerticeBuffer(VerticeBuffer&&) noexcept = default;
+    VerticeBuffer& operator=(VerticeBuffer&&) noexcept = default;
 
-    /// Binds the vertex array, then the buffer at GL_ARRAY_BUFFER.
-    void bind() const override;
-    /// If GL_ARRAY_BUFFER_BINDING names this buffer: unbinds the vertex array (if it is the
-    /// current one) and binds array buffer 0. Otherwise nothing.
-    void unbind() const override;
-    [[nodiscard]] GLuint identifier() const override { return id; }
+    using DynamicBuffer::push_back;
+    using DynamicBuffer::set;
+
+    /// Replaces the content with the `model()` of each object, 16 floats (one `MAT4`, column
+    /// by column) per object, in the range's order; then as `set(data)`. For a buffer whose
+    /// layout is one `MAT4`: any other throws std::invalid_argument before any GL call.
+    template <std::ranges::input_range Objects>
+    requires std::is_base_of_v<Transformable,
+                               std::remove_cvref_t<std::ranges::range_reference_t<Objects>>>
+    void set(const Objects& objects) {
+        requireModelLayout();
+        std::vector<float> floats;
+        if constexpr (std::ranges::sized_range<Objects>)
+            floats.reserve(std::ranges::size(objects) * modelFloats);
+        for (const Transformable& object : objects)
+            appendModel(floats, object);
+        set(floats);
+    }
+    /// Appends the object's `model()` as one record, as `push_back` does; for a layout of one
+    /// `MAT4` (std::invalid_argument otherwise, before any GL call).
+    void push_back(const Transformable& object);
 
     /// Binds the vertex array and draws the `vertices()` whole vertices held, from the first,
     /// with `glDrawArrays(mode, 0, vertices())`; the vertex array stays bound. An empty
@@ -107,14 +124,6 @@ public:
     /// `glDrawArraysInstanced`. No GL call when there is no vertex or `instances` is 0; a
     /// negative count reaches GL, which refuses it (GL_INVALID_VALUE).
     void draw(GLenum mode, GLsizei instances) const;
-    /// Names the buffer for debuggers and debug messages with `glObjectLabel` (cut to
-    /// GL_MAX_LABEL_LENGTH - 1 characters); the label moves to every new GL name
-    /// `set` and growth create. An empty text removes it. A buffer never
-    /// labelled makes no label call.
-    void label(std::string_view text);
-    /// The label given, in full; empty when none.
-    [[nodiscard]] const std::string& label() const { return labelText; }
-
     /// Floats per vertex.
     [[nodiscard]] std::size_t weight() const { return layout::weight(attributes); }
     /// Whole vertices held: `size()` / `weight()`, truncated; 0 for an empty layout. For a
@@ -133,33 +142,29 @@ public:
     }
 
     /// Equality, and with `<=>` every ordering, compares the GL names.
-    [[nodiscard]] bool operator==(const VerticeBuffer& other) const { return id == other.id; }
+    [[nodiscard]] bool operator==(const VerticeBuffer& other) const {
+        return identifier() == other.identifier();
+    }
     [[nodiscard]] std::strong_ordering operator<=>(const VerticeBuffer& other) const {
-        return id <=> other.id;
+        return identifier() <=> other.identifier();
     }
     /// `*this < other`: as an ordering predicate it sorts by ascending GL name (a vertex
     /// array's sorts descending).
     [[nodiscard]] bool operator()(const VerticeBuffer& other) const { return *this < other; }
 
 protected:
-    /// Creates and fills the new GL object, deletes the old one and wires the layout (see the
-    /// class); on failure throws as `set` does, the old object and its wiring untouched.
-    void generate(const std::vector<float>& data) override;
-    /// Binds the vertex array, releases and deletes the old name, then binds `store` and
-    /// wires the layout for it (see the class).
-    void adopt(GLuint store) override;
-    [[nodiscard]] GLenum usage() const override { return static_cast<GLenum>(mode); }
+    /// Points and enables the layout's attributes at the bound buffer.
+    void wire() const override;
 
 private:
+    static constexpr std::size_t modelFloats = 16;
+    /// Throws std::invalid_argument unless the layout is one `MAT4`.
+    void requireModelLayout() const;
+    /// Appends the 16 floats of `object.model()`.
+    static void appendModel(std::vector<float>& floats, const Transformable& object);
     /// Checks a per-instance layout and settles its first location (see the constructor).
-    void instance(const PerInstance& instancing);
-    /// Points and enables the layout's attributes at the bound buffer.
-    void wire() const;
+    void instance(const VertexArray& vertexArray, const PerInstance& instancing);
 
-    const VertexArray& vertexArray;
-    GLuint id = 0;
-    EditMode mode;
-    std::string labelText;
     std::list<layout::Value> attributes;
     GLuint first = 0;
     GLuint divisor = 0;
@@ -172,5 +177,7 @@ private:
 VerticeBuffer& operator<<(VerticeBuffer& buffer, std::initializer_list<float> data);
 /// Appends the floats; chains.
 VerticeBuffer& operator<<(VerticeBuffer& buffer, const std::vector<float>& data);
+/// Appends the object's `model()` (`push_back(object)`); chains.
+VerticeBuffer& operator<<(VerticeBuffer& buffer, const Transformable& object);
 
 } // namespace tovra

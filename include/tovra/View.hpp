@@ -6,7 +6,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include <tovra/Camera.hpp>
+#include <tovra/LazyCamera.hpp>
 
 namespace tovra {
 
@@ -19,7 +19,7 @@ namespace tovra {
 ///     tovra::View view(0.0f, 0.0f, 800.0f, 600.0f, -1.0f, 1.0f);
 ///     view.move({10.0f, 0.0f});
 ///     program.setUniform("uProjection", view.projection());
-class View : public Camera {
+class View : public LazyCamera<View> {
 public:
     /// Computes both matrices before returning.
     View(const glm::vec2& position, const glm::vec2& dimension, float near, float far);
@@ -30,52 +30,33 @@ public:
     /// Moves the lower-left corner; marks the projection stale.
     void setPosition(const glm::vec2& position) {
         this->position = position;
-        dirty |= 2;
+        markProjection();
     }
     /// Width and height of the rectangle; marks the projection stale.
     void setDimension(const glm::vec2& dimension) {
         this->dimension = dimension;
-        dirty |= 2;
+        markProjection();
     }
     /// Marks the projection stale.
     void setDistance(float near, float far) {
         this->near = near;
         this->far = far;
-        dirty |= 2;
+        markProjection();
     }
     /// Marks the projection stale.
     void move(const glm::vec2& offset) {
         position += offset;
-        dirty |= 2;
+        markProjection();
     }
     /// Sets the roll, in radians; marks the view stale.
     void setRoll(float roll) {
         rollAngle = roll;
-        dirty |= 1;
+        markView();
     }
     /// Adds `angle`, in radians, to the roll; marks the view stale.
     void roll(float angle) {
         rollAngle += angle;
-        dirty |= 1;
-    }
-
-    /// Adds `flags` (1 view, 2 projection) to the pending recomputations and performs them all.
-    /// Always inlined, like the requests that call it: a recomputation costs what the same glm
-    /// calls written at the caller would, and adds their code to each place that asks for a
-    /// matrix.
-    void update(unsigned char flags) const;
-
-    // Final and inline: on a camera of known type a request is a direct call, and with nothing
-    // pending it costs one test of the flags.
-    [[nodiscard]] const glm::mat4& view() const final {
-        if (dirty != 0)
-            update(0);
-        return viewMatrix;
-    }
-    [[nodiscard]] const glm::mat4& projection() const final {
-        if (dirty != 0)
-            update(0);
-        return projectionMatrix;
+        markView();
     }
 
     [[nodiscard]] const glm::vec2& getPosition() const noexcept { return position; }
@@ -86,34 +67,31 @@ public:
     [[nodiscard]] float getFar() const noexcept { return far; }
 
 private:
-    mutable glm::mat4 viewMatrix;
-    mutable glm::mat4 projectionMatrix;
+    friend LazyCamera<View>;
+    void recomputeView() const;
+    void recomputeProjection() const;
+
     glm::vec2 position;
     glm::vec2 dimension;
     float rollAngle;
     float near;
     float far;
-    mutable unsigned char dirty;
 };
 
-[[gnu::always_inline]] inline void View::update(unsigned char flags) const {
-    dirty |= flags;
-    if (dirty == 0)
-        return;
-    if (dirty & 1)
-        viewMatrix = glm::rotate(glm::mat4(1.0f), rollAngle, glm::vec3(0.0f, 0.0f, 1.0f));
-    if (dirty & 2) {
-        // Through the centre of the rectangle, which rounds slightly differently from using
-        // the corners directly.
-        const float centreX = position.x + dimension.x / 2.0f;
-        const float centreY = dimension.y / 2.0f + position.y;
-        const float left = centreX - dimension.x / 2.0f;
-        const float right = centreX + dimension.x / 2.0f;
-        const float bottom = centreY - dimension.y / 2.0f;
-        const float top = centreY + dimension.y / 2.0f;
-        projectionMatrix = glm::ortho(left, right, bottom, top, near, far);
-    }
-    dirty = 0;
+[[gnu::always_inline]] inline void View::recomputeView() const {
+    viewMatrix = glm::rotate(glm::mat4(1.0f), rollAngle, glm::vec3(0.0f, 0.0f, 1.0f));
+}
+
+[[gnu::always_inline]] inline void View::recomputeProjection() const {
+    // Through the centre of the rectangle, which rounds slightly differently from using the
+    // corners directly.
+    const float centreX = position.x + dimension.x / 2.0f;
+    const float centreY = dimension.y / 2.0f + position.y;
+    const float left = centreX - dimension.x / 2.0f;
+    const float right = centreX + dimension.x / 2.0f;
+    const float bottom = centreY - dimension.y / 2.0f;
+    const float top = centreY + dimension.y / 2.0f;
+    projectionMatrix = glm::ortho(left, right, bottom, top, near, far);
 }
 
 } // namespace tovra

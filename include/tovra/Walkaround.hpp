@@ -10,7 +10,7 @@
 #include <glm/trigonometric.hpp>
 #include <glm/vec3.hpp>
 
-#include <tovra/Camera.hpp>
+#include <tovra/LazyCamera.hpp>
 
 namespace tovra {
 
@@ -33,7 +33,7 @@ namespace tovra {
 ///     eye.rotate({-dy, dx, 0.0f});       // pitch, yaw, roll increments from the mouse
 ///     eye.moveRelative({0.0f, 0.0f, speed * dt});   // forwards along the view
 ///     program.setUniform("uView", eye.view());
-class Walkaround : public Camera {
+class Walkaround : public LazyCamera<Walkaround> {
 public:
     /// Which up direction a view recomputation starts from (see the class).
     enum class UpMode : unsigned char { CARRIED, WORLD };
@@ -52,17 +52,17 @@ public:
     /// Marks the view stale.
     void setPosition(const glm::vec3& position) {
         this->position = position;
-        dirty |= 1;
+        markView();
     }
     /// Degrees; clamped to ±`maxPitch` in `UpMode::WORLD` only; marks the view stale.
     void setPitch(double pitch) {
         this->pitch = clampedPitch(pitch);
-        dirty |= 1;
+        markView();
     }
     /// Degrees, not wrapped; marks the view stale.
     void setYaw(double yaw) {
         this->yaw = yaw;
-        dirty |= 1;
+        markView();
     }
     /// Stores `fmod(roll, 360)`, which keeps the sign of `roll`; marks the view stale.
     void setRoll(double roll);
@@ -70,31 +70,31 @@ public:
     /// (0, 180)); marks the projection stale. Zoom by changing it.
     void setFov(double fov) {
         this->fov = fov;
-        dirty |= 2;
+        markProjection();
     }
     /// Marks the projection stale.
     void setRatio(double ratio) {
         this->ratio = ratio;
-        dirty |= 2;
+        markProjection();
     }
     /// Marks the projection stale.
     void setDistance(double near, double far) {
         this->near = near;
         this->far = far;
-        dirty |= 2;
+        markProjection();
     }
     /// Moves the eye along the world axes, not relative to the viewing direction; marks the view
     /// stale.
     void move(const glm::vec3& offset) {
         position += offset;
-        dirty |= 1;
+        markView();
     }
     /// Moves the eye along the current view: x along `right()`, y along `up()`, z along
     /// `front()` (so a positive z goes forwards). Brings the view up to date first to read the
     /// directions, then marks it stale.
     void moveRelative(const glm::vec3& offset) {
         position += offset.x * right() + offset.y * up() + offset.z * front();
-        dirty |= 1;
+        markView();
     }
     /// Adds x to the pitch, y to the yaw and z to the roll, nothing wrapped; the pitch is
     /// clamped to ±`maxPitch` in `UpMode::WORLD` only. Marks the view stale.
@@ -102,7 +102,7 @@ public:
         pitch = clampedPitch(pitch + static_cast<double>(angles.x));
         yaw += static_cast<double>(angles.y);
         roll += static_cast<double>(angles.z);
-        dirty |= 1;
+        markView();
     }
     /// Chooses the up mode. Switching to `UpMode::WORLD` clamps the pitch and restarts from the
     /// world's up; switching back carries on from there. Marks the view stale.
@@ -111,29 +111,11 @@ public:
         if (mode == UpMode::WORLD)
             carriedUp = glm::vec3(0.0f, 1.0f, 0.0f);
         pitch = clampedPitch(pitch);
-        dirty |= 1;
+        markView();
     }
     [[nodiscard]] UpMode getUpMode() const noexcept { return upMode; }
 
-    /// Adds `flags` (1 view, 2 projection) to the pending recomputations and performs them all.
-    /// A view recomputation also replaces the carried up direction.
-    /// Always inlined, like the requests that call it: a recomputation costs what the same glm
-    /// calls written at the caller would, and adds their code to each place that asks for a
-    /// matrix.
-    void update(unsigned char flags) const;
-
-    // Final and inline: on a camera of known type a request is a direct call, and with nothing
-    // pending it costs one test of the flags.
-    [[nodiscard]] const glm::mat4& view() const final {
-        if (dirty != 0)
-            update(0);
-        return viewMatrix;
-    }
-    [[nodiscard]] const glm::mat4& projection() const final {
-        if (dirty != 0)
-            update(0);
-        return projectionMatrix;
-    }
+    // `update(flags)`: a view recomputation also replaces the carried up direction.
 
     // The camera's axes in world coordinates, unit vectors, as the current view matrix has them
     // (the roll included): each brings the view up to date first.
@@ -167,12 +149,14 @@ public:
     [[nodiscard]] double getFar() const noexcept { return far; }
 
 private:
+    friend LazyCamera<Walkaround>;
+    void recomputeView() const;
+    void recomputeProjection() const;
+
     [[nodiscard]] double clampedPitch(double value) const {
         return upMode == UpMode::WORLD ? std::clamp(value, -maxPitch, maxPitch) : value;
     }
 
-    mutable glm::mat4 viewMatrix;
-    mutable glm::mat4 projectionMatrix;
     glm::vec3 position;
     // Written by the const view recomputation.
     mutable glm::vec3 carriedUp;
@@ -184,31 +168,26 @@ private:
     double ratio;
     double near;
     double far;
-    mutable unsigned char dirty;
 };
 
-[[gnu::always_inline]] inline void Walkaround::update(unsigned char flags) const {
-    dirty |= flags;
-    if (dirty == 0)
-        return;
-    if (dirty & 1) {
-        const double pitchRadians = glm::radians(pitch);
-        const double yawRadians = glm::radians(yaw);
-        const glm::vec3 front(static_cast<float>(std::cos(pitchRadians) * std::cos(yawRadians)),
-                              static_cast<float>(std::sin(pitchRadians)),
-                              static_cast<float>(std::cos(pitchRadians) * std::sin(yawRadians)));
-        // In the world mode `carriedUp` stays (0, 1, 0), so every recomputation starts from it.
-        const glm::vec3 right = glm::normalize(glm::cross(front, carriedUp));
-        const glm::mat4 rolled =
-            glm::rotate(glm::mat4(1.0f), static_cast<float>(glm::radians(roll)), front);
-        const glm::vec3 unrolled = glm::normalize(glm::cross(right, front));
-        if (upMode == UpMode::CARRIED)
-            carriedUp = unrolled;
-        viewMatrix = glm::lookAt(position, position + front, glm::mat3(rolled) * unrolled);
-    }
-    if (dirty & 2)
-        projectionMatrix = glm::mat4(glm::perspective(glm::radians(fov), ratio, near, far));
-    dirty = 0;
+[[gnu::always_inline]] inline void Walkaround::recomputeView() const {
+    const double pitchRadians = glm::radians(pitch);
+    const double yawRadians = glm::radians(yaw);
+    const glm::vec3 front(static_cast<float>(std::cos(pitchRadians) * std::cos(yawRadians)),
+                          static_cast<float>(std::sin(pitchRadians)),
+                          static_cast<float>(std::cos(pitchRadians) * std::sin(yawRadians)));
+    // In the world mode `carriedUp` stays (0, 1, 0), so every recomputation starts from it.
+    const glm::vec3 right = glm::normalize(glm::cross(front, carriedUp));
+    const glm::mat4 rolled =
+        glm::rotate(glm::mat4(1.0f), static_cast<float>(glm::radians(roll)), front);
+    const glm::vec3 unrolled = glm::normalize(glm::cross(right, front));
+    if (upMode == UpMode::CARRIED)
+        carriedUp = unrolled;
+    viewMatrix = glm::lookAt(position, position + front, glm::mat3(rolled) * unrolled);
+}
+
+[[gnu::always_inline]] inline void Walkaround::recomputeProjection() const {
+    projectionMatrix = glm::mat4(glm::perspective(glm::radians(fov), ratio, near, far));
 }
 
 } // namespace tovra

@@ -177,6 +177,28 @@ TEST_F(HeadlessContextTest, ANonsensePlatformVariableDoesNotMatter) {
     EXPECT_EQ(status, 0) << out;
 }
 
+// TOVRA_EGL_DEVICE chooses the device of every constructor; what it names must exist and be an
+// index, with no fall-back to another display.
+TEST_F(HeadlessContextTest, TheDeviceVariableIsHonouredOrRefused) {
+    const struct {
+        const char* value;
+        int status;
+        const char* output;
+    } cases[] = {
+        {"0", 0, "device\n"},
+        {"", 0, ""},
+        {"7", 1, "HeadlessContext: no EGL device 7 (asked by TOVRA_EGL_DEVICE); there is"},
+        {"abc", 1, "HeadlessContext: TOVRA_EGL_DEVICE is \"abc\", not an EGL device index"},
+        {"-1", 1, "HeadlessContext: TOVRA_EGL_DEVICE is \"-1\", not an EGL device index"},
+        {"1x", 1, "HeadlessContext: TOVRA_EGL_DEVICE is \"1x\", not an EGL device index"},
+    };
+    for (const auto& each : cases) {
+        const auto [status, out] = probe(std::string("TOVRA_EGL_DEVICE='") + each.value + "'", "");
+        EXPECT_EQ(status, each.status) << each.value << ": " << out;
+        EXPECT_EQ(out.rfind(each.output, 0), 0U) << each.value << ": " << out;
+    }
+}
+
 TEST_F(HeadlessContextTest, AnOverriddenLowVersionIsRefused) {
     const auto [status, out] = probe("MESA_GL_VERSION_OVERRIDE=3.1", "3 3 core");
     EXPECT_EQ(status, 1) << out;
