@@ -93,12 +93,29 @@ GLuint storeTexture(GLuint created, GLsizei width, GLsizei height, const unsigne
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    GLint alignment = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Tightly packed rows whatever unpack state was left set: each state read, what differs
+    // from tight rows set for the upload and put back after it.
+    const GLenum names[8] = {GL_UNPACK_ALIGNMENT,   GL_UNPACK_ROW_LENGTH,   GL_UNPACK_SKIP_ROWS,
+                             GL_UNPACK_SKIP_PIXELS, GL_UNPACK_IMAGE_HEIGHT, GL_UNPACK_SKIP_IMAGES,
+                             GL_UNPACK_SWAP_BYTES,  GL_UNPACK_LSB_FIRST};
+    const GLint tight[8] = {1, 0, 0, 0, 0, 0, GL_FALSE, GL_FALSE};
+    GLint saved[8] = {};
+    for (int i = 0; i < 8; ++i) {
+        glGetIntegerv(names[i], &saved[i]);
+        if (saved[i] != tight[i])
+            glPixelStorei(names[i], tight[i]);
+    }
+    GLint unpackBuffer = 0;
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
+    if (unpackBuffer != 0)
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format,
                  GL_UNSIGNED_BYTE, pixels);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    for (int i = 0; i < 8; ++i)
+        if (saved[i] != tight[i])
+            glPixelStorei(names[i], saved[i]);
+    if (unpackBuffer != 0)
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer));
     GLint madeWidth = 0;
     GLint madeHeight = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &madeWidth);

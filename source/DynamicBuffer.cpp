@@ -11,9 +11,12 @@
 #include <string>
 #include <utility>
 
+#include <tovra/DrawCommands.hpp>
 #include <tovra/DynamicBuffer.hpp>
+#include <tovra/StorageBuffer.hpp>
 #include <tovra/VertexArray.hpp>
 
+#include "detail/Capability.hpp"
 #include "detail/GLName.hpp"
 #include "detail/Label.hpp"
 
@@ -101,11 +104,14 @@ DynamicBuffer<T, target>::DynamicBuffer(DynamicBuffer&& other) noexcept
     , kind(other.kind)
     , arrayName(std::exchange(other.arrayName, 0))
     , id(std::exchange(other.id, 0))
+    , madeIn(other.madeIn)
     , mode(other.mode)
     , labelText(std::move(other.labelText))
     , capacity(std::exchange(other.capacity, 0))
     , count(std::exchange(other.count, 0))
-    , factor(other.factor) {}
+    , factor(other.factor)
+    , attached(std::exchange(other.attached, false))
+    , attachedAt(other.attachedAt) {}
 
 template <typename T, GLenum target>
 DynamicBuffer<T, target>& DynamicBuffer<T, target>::operator=(DynamicBuffer&& other) noexcept {
@@ -114,11 +120,14 @@ DynamicBuffer<T, target>& DynamicBuffer<T, target>::operator=(DynamicBuffer&& ot
         kind = other.kind;
         arrayName = std::exchange(other.arrayName, 0);
         id = std::exchange(other.id, 0);
+        madeIn = other.madeIn;
         mode = other.mode;
         labelText = std::move(other.labelText);
         capacity = std::exchange(other.capacity, 0);
         count = std::exchange(other.count, 0);
         factor = other.factor;
+        attached = std::exchange(other.attached, false);
+        attachedAt = other.attachedAt;
     }
     return *this;
 }
@@ -133,7 +142,7 @@ void DynamicBuffer<T, target>::release() noexcept {
     if (id == 0)
         return;
     DynamicBuffer::unbind();
-    glDeleteBuffers(1, &id);
+    madeIn.release(GL_BUFFER, id);
     id = 0;
 }
 
@@ -188,8 +197,13 @@ void DynamicBuffer<T, target>::create(std::size_t room) {
 
 template <typename T, GLenum target>
 void DynamicBuffer<T, target>::create(const std::vector<T>& data) {
-    generate(data.size(), data.data());
-    count = data.size();
+    create(data.data(), data.size());
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::create(const T* data, std::size_t n) {
+    generate(n, data);
+    count = n;
 }
 
 template <typename T, GLenum target>
@@ -224,6 +238,8 @@ void DynamicBuffer<T, target>::generate(std::size_t room, const T* data) {
     id = fresh;
     capacity = room;
     wire();
+    if (attached)
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, attachedAt, id);
 }
 
 template <typename T, GLenum target>
@@ -232,10 +248,47 @@ void DynamicBuffer<T, target>::insert(const std::vector<T>& data, std::size_t po
 }
 
 template <typename T, GLenum target>
-void DynamicBuffer<T, target>::insert(const T* data, std::size_t n, std::size_t position) {
-    if (position > count)
+void DynamicBuffer<T, target>::checkInsert(std::size_t position, std::size_t size) {
+    if (position > size)
         throw std::out_of_range("Cannot insert at position " + std::to_string(position) +
-                                " in a buffer of size " + std::to_string(count) + ".");
+                                " in a buffer of size " + std::to_string(size) + ".");
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::checkExtract(std::size_t from, std::size_t to, std::size_t size,
+                                            GLuint name) {
+    if (to > size)
+        throw std::overflow_error("Cannot extract datas out of buffer " + std::to_string(name) +
+                                  ": the range " + std::to_string(from) + " to " +
+                                  std::to_string(to) + " ends past its size " +
+                                  std::to_string(size) + ".");
+    if (from > to)
+        throw std::out_of_range("Cannot extract from " + std::to_string(from) + " to " +
+                                std::to_string(to) + ": the range ends before it begins.");
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::attachAt(GLuint binding) {
+    attached = true;
+    attachedAt = binding;
+    if (id != 0)
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding, id);
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::checkStorageBinding(const char* who, GLuint binding) {
+    detail::requireFeature(detail::storageFeature);
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS, &most);
+    if (binding >= static_cast<GLuint>(most))
+        throw std::invalid_argument(
+            std::string(who) + " cannot use storage binding " + std::to_string(binding) +
+            ": GL offers " + std::to_string(most) + " (GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS).");
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::insert(const T* data, std::size_t n, std::size_t position) {
+    checkInsert(position, count);
     if (n == 0)
         return;
     requireOwner("insert into");
@@ -272,9 +325,14 @@ void DynamicBuffer<T, target>::push_back(const std::vector<T>& data) {
 
 template <typename T, GLenum target>
 void DynamicBuffer<T, target>::set(const std::vector<T>& data) {
+    set(data.data(), data.size());
+}
+
+template <typename T, GLenum target>
+void DynamicBuffer<T, target>::set(const T* data, std::size_t n) {
     requireOwner("set");
-    generate(data.size(), data.data());
-    count = data.size();
+    generate(n, data);
+    count = n;
 }
 
 template <typename T, GLenum target>
@@ -376,6 +434,8 @@ void DynamicBuffer<T, target>::regrow(std::size_t room, const T* data, std::size
     glBindBuffer(target, id);
     detail::relabel(GL_BUFFER, id, labelText);
     wire();
+    if (attached)
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, attachedAt, id);
     capacity = room;
     count += n;
 }
@@ -387,14 +447,7 @@ std::vector<T> DynamicBuffer<T, target>::extract() const {
 
 template <typename T, GLenum target>
 std::vector<T> DynamicBuffer<T, target>::extract(std::size_t from, std::size_t to) const {
-    if (to > count)
-        throw std::overflow_error("Cannot extract datas out of buffer " + std::to_string(id) +
-                                  ": the range " + std::to_string(from) + " to " +
-                                  std::to_string(to) + " ends past its size " +
-                                  std::to_string(count) + ".");
-    if (from > to)
-        throw std::out_of_range("Cannot extract from " + std::to_string(from) + " to " +
-                                std::to_string(to) + ": the range ends before it begins.");
+    checkExtract(from, to, count, id);
     // Allocated before mapping, so that an allocation failure leaves nothing mapped.
     std::vector<T> elements(to - from);
     extract(elements.data(), from, to);
@@ -413,5 +466,7 @@ void DynamicBuffer<T, target>::extract(T* into, std::size_t from, std::size_t to
 
 template class DynamicBuffer<float, GL_ARRAY_BUFFER>;
 template class DynamicBuffer<unsigned, GL_ELEMENT_ARRAY_BUFFER>;
+template class DynamicBuffer<std::byte, GL_SHADER_STORAGE_BUFFER>;
+template class DynamicBuffer<DrawElementsCommand, GL_DRAW_INDIRECT_BUFFER>;
 
 } // namespace tovra

@@ -1,5 +1,6 @@
 #include <GL/glew.h>
 
+#include <tovra/DrawCommands.hpp>
 #include <tovra/ElementBuffer.hpp>
 #include <tovra/VertexArray.hpp>
 
@@ -29,6 +30,15 @@ void ElementBuffer::draw(GLenum mode, GLsizei instances) const {
     bind();
     glDrawElementsInstanced(mode, static_cast<GLsizei>(size()), GL_UNSIGNED_INT, nullptr,
                             instances);
+}
+
+void ElementBuffer::draw(const DrawCommands& commands, GLenum mode) const {
+    if (size() == 0 || identifier() == 0 || commands.size() == 0)
+        return;
+    bind();
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, commands.identifier());
+    glMultiDrawElementsIndirect(mode, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(commands.size()), 0);
 }
 
 ElementBuffer& operator<<(ElementBuffer& buffer, std::initializer_list<unsigned> data) {

@@ -6,8 +6,8 @@
 
 #include <tovra/FloatTextureBuffer.hpp>
 
-#include "image/FloatDecoding.hpp"
 #include "detail/PixelFormat.hpp"
+#include "image/Load.hpp"
 
 namespace tovra {
 
@@ -34,10 +34,10 @@ std::size_t FloatTextureBuffer::channels() const {
 }
 
 void FloatTextureBuffer::load(const std::filesystem::path& path, bool flip) {
-    detail::DecodedFloats decoded = detail::decodeFloats(path, flip);
+    detail::Decoded<float> decoded = detail::loadFloats(path, flip);
     imageWidth = decoded.width;
     imageHeight = decoded.height;
-    pixelFormat = decoded.format;
+    pixelFormat = detail::formatOfChannels(decoded.channels);
     values = std::move(decoded.values);
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -10,58 +12,182 @@
 #include <tovra/FrameBuffer.hpp>
 #include <tovra/framebuffer_error.hpp>
 
+#include "detail/Blit.hpp"
 #include "detail/GLName.hpp"
+#include "detail/GLQuery.hpp"
 #include "detail/Label.hpp"
+#include "detail/PackRead.hpp"
+#include "detail/PixelFormat.hpp"
 #include "detail/PixelPack.hpp"
 #include "detail/Renderbuffer.hpp"
+#include "detail/TargetSettings.hpp"
 
 namespace tovra {
 
-FrameBuffer::FrameBuffer(GLuint width, GLuint height)
-    : frameWidth(width)
-    , frameHeight(height) {
-    glGenFramebuffers(1, &id);
-    detail::requireName(id, "FrameBuffer", "glGenFramebuffers");
-    glBindFramebuffer(GL_FRAMEBUFFER, id);
+namespace {
 
+constexpr GLbitfield blitBits = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+
+/// What the two-size constructor makes: an unsized GL_RGB colour texture and a
+/// GL_DEPTH24_STENCIL8 renderbuffer.
+constexpr FrameBuffer::Settings plainSettings{GL_RGB, 0, false, GL_DEPTH24_STENCIL8, 1};
+
+GLsizei side(GLuint value) {
+    return static_cast<GLsizei>(value);
+}
+
+GLenum colourAttachment(GLsizei index) {
+    return static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + index);
+}
+
+/// Whether a target's colour is the unsized format of the two-size constructor.
+bool unsized(GLenum colour) {
+    return !detail::findFormat(colour)->sized;
+}
+
+/// The sampling state of a target's sized texture, set on the bound one: one level, `filter`
+/// both ways, the edges clamped.
+void targetSampling(GLint filter) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+/// Binds `texture` to GL_TEXTURE_2D and gives level 0 `format` storage of width × height
+/// without contents; false when GL did not make it at that size (its own record of the size
+/// says so without taking the caller's GL errors).
+bool allocate(const Texture& texture, const detail::PixelFormat& format, GLsizei width,
+              GLsizei height) {
+    glBindTexture(GL_TEXTURE_2D, texture.identifier());
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format.value), width, height, 0,
+                 format.pixelFormat, format.type, nullptr);
+    GLint madeWidth = 0;
+    GLint madeHeight = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &madeWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &madeHeight);
+    return madeWidth == width && madeHeight == height;
+}
+
+} // namespace
+
+FrameBuffer::FrameBuffer(GLuint width, GLuint height)
+    : FrameBuffer(width, height, plainSettings, false) {}
+
+FrameBuffer::FrameBuffer(GLuint width, GLuint height, const Settings& settings)
+    : FrameBuffer(width, height, settings, true) {}
+
+FrameBuffer::FrameBuffer(GLuint width, GLuint height, const Settings& settings, bool checked)
+    : kind(settings)
+    , frameWidth(width)
+    , frameHeight(height) {
+    if (checked)
+        detail::checkSettings(width, height,
+                              {settings.colour, settings.samples, settings.depthTexture,
+                               settings.depth, settings.colourAttachments});
+    // The two-size target leaves its storage bound and reports failure in words of its own.
+    const bool plain = unsized(settings.colour);
+    const GLint previous = plain ? 0 : detail::integer(GL_FRAMEBUFFER_BINDING);
     try {
-        colour.store(static_cast<GLsizei>(width), static_cast<GLsizei>(height), nullptr, GL_RGB);
+        std::optional<detail::StorageBindings> bindings;
+        if (!plain)
+            bindings.emplace();
+        glGenFramebuffers(1, &id);
+        detail::requireName(id, "FrameBuffer", "glGenFramebuffers");
+        glBindFramebuffer(GL_FRAMEBUFFER, id);
+        if (settings.samples > 0) {
+            // A multisampled target has no colour texture: the name the member made goes.
+            const Texture unused = std::move(colour);
+        }
+        for (GLsizei i = 0; i < settings.colourAttachments; ++i)
+            makeColour(i);
+        if (settings.colourAttachments > 1) {
+            std::vector<GLenum> buffers(static_cast<std::size_t>(settings.colourAttachments));
+            for (std::size_t i = 0; i < buffers.size(); ++i)
+                buffers[i] = colourAttachment(static_cast<GLsizei>(i));
+            glDrawBuffers(settings.colourAttachments, buffers.data());
+        }
+        makeDepth();
     } catch (const detail::missing_name&) {
-        // The destructor does not run for a failed construction: the names made so far are
-        // deleted here.
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        // The destructor does not run for a failed construction: the names made so far go
+        // here, the textures with their members.
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
         release();
         throw;
-    } catch (const std::runtime_error&) {
-        // GL could not make the colour image (a size beyond its limits, no memory): the
-        // texture keeps its empty name, which leaves the frame buffer incomplete, and the
-        // completeness check below reports it as every other failure of these steps.
     }
-    colour.setSmoothing(false);
-    colour.setWraping(Texture::Wraping::CLAMP_TO_EDGE, 3);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour.identifier(),
-                           0);
-
-    glGenRenderbuffers(1, &renderBuffer);
-    if (renderBuffer == 0) {
-        // Without it the frame buffer would count as complete, with no depth or stencil.
+    if (plain) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        release();
-        detail::requireName(renderBuffer, "FrameBuffer", "glGenRenderbuffers");
+        if (!usable()) {
+            release();
+            throw std::runtime_error("Incomplete FrameBuffer.");
+        }
+        return;
     }
-    glBindRenderbuffer(GL_RENDERBUFFER, renderBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, static_cast<GLsizei>(width),
-                          static_cast<GLsizei>(height));
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                              renderBuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        release();
+        throw error::framebuffer_error("FrameBuffer colour " + detail::enumName(settings.colour) +
+                                       ", samples " + std::to_string(settings.samples) +
+                                       ", depth " + detail::enumName(settings.depth) +
+                                       (settings.depthTexture ? " texture" : " renderbuffer") +
+                                       ": incomplete (" + detail::enumName(status) + ")");
+    }
+}
 
-    if (!usable()) {
-        // The destructor does not run for a failed construction; the colour texture goes by
-        // its own, the other two names are deleted here.
-        release();
-        throw std::runtime_error("Incomplete FrameBuffer.");
+void FrameBuffer::makeColour(GLsizei index) {
+    const GLenum attachment = colourAttachment(index);
+    if (kind.samples > 0) {
+        colourBuffers.push_back(detail::Renderbuffer::make("FrameBuffer"));
+        colourBuffers.back().allocate(kind.colour, kind.samples, side(frameWidth),
+                                      side(frameHeight));
+        colourBuffers.back().attach(attachment);
+        return;
     }
+    Texture& texture = index == 0 ? colour : moreColours.emplace_back(0, GL_TEXTURE_2D);
+    if (unsized(kind.colour)) {
+        try {
+            texture.store(side(frameWidth), side(frameHeight), nullptr, kind.colour);
+        } catch (const detail::missing_name&) {
+            throw;
+        } catch (const std::runtime_error&) {
+            // GL could not make the colour image (a size beyond its limits, no memory): the
+            // texture keeps its empty name, which leaves the frame buffer incomplete, and the
+            // completeness check reports it as every other failure of these steps.
+        }
+        texture.setSmoothing(false);
+        texture.setWraping(Texture::Wraping::CLAMP_TO_EDGE, 3);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, texture.identifier());
+        targetSampling(GL_LINEAR);
+        // Storage GL could not make leaves its attachment incomplete, which the completeness
+        // check reports.
+        static_cast<void>(allocate(texture, *detail::findFormat(kind.colour), side(frameWidth),
+                                   side(frameHeight)));
+    }
+    glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, texture.identifier(), 0);
+}
+
+void FrameBuffer::makeDepth() {
+    const detail::PixelFormat& format = *detail::findFormat(kind.depth);
+    const GLenum attachment = detail::depthAttachment(format);
+    if (kind.depthTexture) {
+        depthTextureObject.emplace(0, GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, depthTextureObject->identifier());
+        targetSampling(GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+        static_cast<void>(
+            allocate(*depthTextureObject, format, side(frameWidth), side(frameHeight)));
+        glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D,
+                               depthTextureObject->identifier(), 0);
+        return;
+    }
+    // Without it the frame buffer would count as complete, with no depth or stencil: a name
+    // of 0 throws.
+    depthBuffers.push_back(detail::Renderbuffer::make("FrameBuffer"));
+    depthBuffers.back().allocate(format.value, kind.samples, side(frameWidth), side(frameHeight));
+    depthBuffers.back().attach(attachment);
 }
 
 FrameBuffer::~FrameBuffer() {
@@ -71,11 +197,11 @@ FrameBuffer::~FrameBuffer() {
 FrameBuffer::FrameBuffer(FrameBuffer&& other) noexcept
     : Buffer()
     , id(std::exchange(other.id, 0))
-    , renderBuffer(std::exchange(other.renderBuffer, 0))
+    , madeIn(other.madeIn)
     , colour(std::move(other.colour))
-    , colourBuffer(std::exchange(other.colourBuffer, 0))
     , moreColours(std::exchange(other.moreColours, {}))
-    , moreColourBuffers(std::exchange(other.moreColourBuffers, {}))
+    , colourBuffers(std::exchange(other.colourBuffers, {}))
+    , depthBuffers(std::exchange(other.depthBuffers, {}))
     , depthTextureObject(std::exchange(other.depthTextureObject, std::nullopt))
     , kind(other.kind)
     , frameWidth(other.frameWidth)
@@ -86,11 +212,11 @@ FrameBuffer& FrameBuffer::operator=(FrameBuffer&& other) noexcept {
     if (this != &other) {
         release();
         id = std::exchange(other.id, 0);
-        renderBuffer = std::exchange(other.renderBuffer, 0);
+        madeIn = other.madeIn;
         colour = std::move(other.colour);
-        colourBuffer = std::exchange(other.colourBuffer, 0);
         moreColours = std::exchange(other.moreColours, {});
-        moreColourBuffers = std::exchange(other.moreColourBuffers, {});
+        colourBuffers = std::exchange(other.colourBuffers, {});
+        depthBuffers = std::exchange(other.depthBuffers, {});
         depthTextureObject = std::exchange(other.depthTextureObject, std::nullopt);
         kind = other.kind;
         frameWidth = other.frameWidth;
@@ -101,42 +227,38 @@ FrameBuffer& FrameBuffer::operator=(FrameBuffer&& other) noexcept {
 }
 
 void FrameBuffer::release() noexcept {
-    if (renderBuffer != 0)
-        glDeleteRenderbuffers(1, &renderBuffer);
-    if (id != 0)
-        glDeleteFramebuffers(1, &id);
-    if (colourBuffer != 0)
-        glDeleteRenderbuffers(1, &colourBuffer);
-    if (!moreColourBuffers.empty())
-        glDeleteRenderbuffers(static_cast<GLsizei>(moreColourBuffers.size()),
-                              moreColourBuffers.data());
-    moreColourBuffers.clear();
+    // The depth renderbuffer first, then the framebuffer, then the rest.
+    depthBuffers.clear();
+    madeIn.release(GL_FRAMEBUFFER, id);
+    id = 0;
+    colourBuffers.clear();
     moreColours.clear();
     depthTextureObject.reset();
-    renderBuffer = 0;
-    id = 0;
-    colourBuffer = 0;
 }
 
 void FrameBuffer::label(std::string_view text) {
     labelText = text;
-    const auto named = [&](const char* suffix) {
-        return labelText.empty() ? std::string() : labelText + suffix;
+    const auto named = [&](GLsizei attachment, const char* suffix) {
+        if (labelText.empty())
+            return std::string();
+        return attachment == 0 ? labelText + suffix
+                               : labelText + suffix + " " + std::to_string(attachment);
     };
-    const bool stencil = detail::depthFormat(kind.depth)->attachment == GL_DEPTH_STENCIL_ATTACHMENT;
+    const bool stencil = detail::findFormat(kind.depth)->kind == detail::FormatKind::depthStencil;
+    const char* const depthName = stencil ? " depth-stencil" : " depth";
     detail::applyLabel(GL_FRAMEBUFFER, id, labelText);
-    detail::applyLabel(GL_RENDERBUFFER, renderBuffer, named(stencil ? " depth-stencil" : " depth"));
+    for (const detail::Renderbuffer& depth : depthBuffers)
+        detail::applyLabel(GL_RENDERBUFFER, depth.name(), named(0, depthName));
     if (id != 0)
-        colour.label(named(" colour"));
+        colour.label(named(0, " colour"));
     // The storage of the other kinds of target: the same names, by attachment.
-    detail::applyLabel(GL_RENDERBUFFER, colourBuffer, named(" colour"));
-    for (std::size_t i = 0; i < moreColourBuffers.size(); ++i)
-        detail::applyLabel(GL_RENDERBUFFER, moreColourBuffers[i],
-                           named((" colour " + std::to_string(i + 1)).c_str()));
+    for (std::size_t i = 0; i < colourBuffers.size(); ++i)
+        detail::applyLabel(GL_RENDERBUFFER, colourBuffers[i].name(),
+                           named(static_cast<GLsizei>(i), " colour"));
     for (std::size_t i = 0; i < moreColours.size(); ++i)
-        moreColours[i].label(named((" colour " + std::to_string(i + 1)).c_str()));
+        moreColours[i].label(named(static_cast<GLsizei>(i + 1), " colour"));
     if (depthTextureObject)
-        depthTextureObject->label(named(stencil ? " depth-stencil" : " depth"));
+        depthTextureObject->label(named(0, depthName));
 }
 
 void FrameBuffer::bind() const {
@@ -161,180 +283,30 @@ void FrameBuffer::BindDefaultFrameBuffer() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-namespace {
-
-constexpr GLbitfield blitBits = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
-
-GLint boundFramebuffer(GLenum binding) {
-    GLint value = 0;
-    glGetIntegerv(binding, &value);
-    return value;
-}
-
-GLsizei side(GLuint value) {
-    return static_cast<GLsizei>(value);
-}
-
-/// The sampling state of a colour texture of the Settings constructor, set on the bound one.
-void colourParameters() {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-}
-
-GLenum colourAttachment(GLsizei index) {
-    return static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + index);
-}
-
-} // namespace
-
-FrameBuffer::FrameBuffer(GLuint width, GLuint height, const Settings& settings)
-    : kind(settings)
-    , frameWidth(width)
-    , frameHeight(height) {
-    detail::checkSettings(width, height, settings);
-    const GLint previous = boundFramebuffer(GL_FRAMEBUFFER_BINDING);
-    try {
-        const detail::StorageBindings bindings;
-        glGenFramebuffers(1, &id);
-        detail::requireName(id, "FrameBuffer", "glGenFramebuffers");
-        glBindFramebuffer(GL_FRAMEBUFFER, id);
-
-        if (settings.samples > 0) {
-            // A multisampled target has no colour texture: the name the member made goes.
-            const Texture unused = std::move(colour);
-            glGenRenderbuffers(1, &colourBuffer);
-            detail::requireName(colourBuffer, "FrameBuffer", "glGenRenderbuffers");
-        } else {
-            glBindTexture(GL_TEXTURE_2D, colour.identifier());
-            colourParameters();
-        }
-        const auto more = static_cast<std::size_t>(settings.colourAttachments - 1);
-        if (settings.samples > 0) {
-            moreColourBuffers.resize(more);
-            if (more > 0)
-                glGenRenderbuffers(static_cast<GLsizei>(more), moreColourBuffers.data());
-            for (const GLuint buffer : moreColourBuffers)
-                detail::requireName(buffer, "FrameBuffer", "glGenRenderbuffers");
-        } else {
-            moreColours.reserve(more);
-            for (std::size_t i = 0; i < more; ++i) {
-                moreColours.emplace_back(0, GL_TEXTURE_2D);
-                glBindTexture(GL_TEXTURE_2D, moreColours.back().identifier());
-                colourParameters();
-            }
-        }
-        if (settings.depthTexture) {
-            depthTextureObject.emplace(0, GL_TEXTURE_2D);
-            glBindTexture(GL_TEXTURE_2D, depthTextureObject->identifier());
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
-        } else {
-            glGenRenderbuffers(1, &renderBuffer);
-            detail::requireName(renderBuffer, "FrameBuffer", "glGenRenderbuffers");
-        }
-        // Storage GL could not make leaves its attachment incomplete, which the completeness
-        // check below reports.
-        static_cast<void>(specifyStorage());
-
-        if (colourBuffer != 0)
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                      colourBuffer);
-        else
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                                   colour.identifier(), 0);
-        for (std::size_t i = 0; i < moreColourBuffers.size(); ++i)
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, colourAttachment(static_cast<GLsizei>(i + 1)),
-                                      GL_RENDERBUFFER, moreColourBuffers[i]);
-        for (std::size_t i = 0; i < moreColours.size(); ++i)
-            glFramebufferTexture2D(GL_FRAMEBUFFER, colourAttachment(static_cast<GLsizei>(i + 1)),
-                                   GL_TEXTURE_2D, moreColours[i].identifier(), 0);
-        if (settings.colourAttachments > 1) {
-            std::vector<GLenum> buffers(static_cast<std::size_t>(settings.colourAttachments));
-            for (std::size_t i = 0; i < buffers.size(); ++i)
-                buffers[i] = colourAttachment(static_cast<GLsizei>(i));
-            glDrawBuffers(settings.colourAttachments, buffers.data());
-        }
-        const GLenum depthAttachment = detail::depthFormat(settings.depth)->attachment;
-        if (depthTextureObject)
-            glFramebufferTexture2D(GL_FRAMEBUFFER, depthAttachment, GL_TEXTURE_2D,
-                                   depthTextureObject->identifier(), 0);
-        else
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, depthAttachment, GL_RENDERBUFFER,
-                                      renderBuffer);
-    } catch (const detail::missing_name&) {
-        // The destructor does not run for a failed construction: the names made so far go
-        // here (a zero among them is skipped), the textures with their members.
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-        release();
-        throw;
-    }
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-        release();
-        throw error::framebuffer_error("FrameBuffer colour " + detail::enumName(settings.colour) +
-                                       ", samples " + std::to_string(settings.samples) +
-                                       ", depth " + detail::enumName(settings.depth) +
-                                       (settings.depthTexture ? " texture" : " renderbuffer") +
-                                       ": incomplete (" + detail::enumName(status) + ")");
-    }
-}
-
 bool FrameBuffer::specifyStorage() {
     const auto width = side(frameWidth);
     const auto height = side(frameHeight);
-    // GL's own record of each allocation's size says whether it was made, without taking the
-    // caller's GL errors.
     bool made = true;
-    const auto renderbuffer = [&](GLuint buffer, GLenum format) {
-        glBindRenderbuffer(GL_RENDERBUFFER, buffer);
-        if (kind.samples > 0)
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, kind.samples, format, width, height);
-        else
-            glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
-        GLint madeWidth = 0;
-        GLint madeHeight = 0;
-        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &madeWidth);
-        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &madeHeight);
-        made = made && madeWidth == width && madeHeight == height;
-    };
-    const auto texture = [&](const Texture& object, const detail::StorageFormat& format) {
-        glBindTexture(GL_TEXTURE_2D, object.identifier());
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format.internal), width, height, 0,
-                     format.pixelFormat, format.type, nullptr);
-        GLint madeWidth = 0;
-        GLint madeHeight = 0;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &madeWidth);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &madeHeight);
-        made = made && madeWidth == width && madeHeight == height;
-    };
-    for (const GLuint buffer : moreColourBuffers)
-        renderbuffer(buffer, kind.colour);
-    for (const Texture& more : moreColours)
-        texture(more, *detail::colourFormat(kind.colour));
-    if (colourBuffer != 0) {
-        renderbuffer(colourBuffer, kind.colour);
-    } else if (colour.valid()) {
-        if (kind.colour == GL_RGB) {
-            // The two-size constructor's texture: unsized, with a mipmap chain.
-            texture(colour, {GL_RGB, "GL_RGB", GL_RGB, GL_UNSIGNED_BYTE, GL_NONE});
-            glGenerateMipmap(GL_TEXTURE_2D);
-        } else {
-            texture(colour, *detail::colourFormat(kind.colour));
-        }
+    for (const detail::Renderbuffer& buffer : colourBuffers) {
+        buffer.allocate(kind.colour, kind.samples, width, height);
+        made = detail::Renderbuffer::madeAt(width, height) && made;
     }
-    const auto* depth = detail::depthFormat(kind.depth);
+    if (kind.samples == 0) {
+        const detail::PixelFormat& format = *detail::findFormat(kind.colour);
+        made = allocate(colour, format, width, height) && made;
+        // The two-size constructor's texture: unsized, with a mipmap chain.
+        if (unsized(kind.colour))
+            glGenerateMipmap(GL_TEXTURE_2D);
+        for (const Texture& more : moreColours)
+            made = allocate(more, format, width, height) && made;
+    }
+    const detail::PixelFormat& depth = *detail::findFormat(kind.depth);
     if (depthTextureObject)
-        texture(*depthTextureObject, *depth);
-    else if (renderBuffer != 0)
-        renderbuffer(renderBuffer, depth->internal);
+        made = allocate(*depthTextureObject, depth, width, height) && made;
+    for (const detail::Renderbuffer& buffer : depthBuffers) {
+        buffer.allocate(depth.value, kind.samples, width, height);
+        made = detail::Renderbuffer::madeAt(width, height) && made;
+    }
     return made;
 }
 
@@ -363,7 +335,7 @@ const Texture& FrameBuffer::depthTexture() const {
 void FrameBuffer::resize(GLuint width, GLuint height) {
     if (id == 0)
         throw std::logic_error("FrameBuffer::resize: the frame buffer was moved from");
-    detail::checkSize(width, height, kind);
+    detail::checkSize(width, height, kind.samples, kind.depthTexture);
     const detail::StorageBindings bindings;
     const GLuint oldWidth = std::exchange(frameWidth, width);
     const GLuint oldHeight = std::exchange(frameHeight, height);
@@ -428,45 +400,17 @@ void FrameBuffer::blitOnto(GLuint draw, GLuint drawWidth, GLuint drawHeight,
             std::to_string(frameWidth) + " x " + std::to_string(frameHeight) + ", not " +
             std::to_string(drawWidth) + " x " + std::to_string(drawHeight));
 
-    const GLint read = boundFramebuffer(GL_READ_FRAMEBUFFER_BINDING);
-    const GLint drawn = boundFramebuffer(GL_DRAW_FRAMEBUFFER_BINDING);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
-    const GLenum status = draw == 0 ? glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER)
-                                    : static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawn));
-        throw error::framebuffer_error("FrameBuffer::blitToDefaultFrameBuffer: the context has "
-                                       "no window framebuffer (" +
-                                       detail::enumName(status) + ")");
+    if (draw == 0) {
+        const detail::FramebufferBinding window(GL_DRAW_FRAMEBUFFER, GL_DRAW_FRAMEBUFFER_BINDING,
+                                                0);
+        const GLenum status = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
+        if (status != GL_FRAMEBUFFER_COMPLETE)
+            throw error::framebuffer_error("FrameBuffer::blitToDefaultFrameBuffer: the context "
+                                           "has no window framebuffer (" +
+                                           detail::enumName(status) + ")");
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, id);
-    const GLsizei pairs = std::min(kind.colourAttachments, drawAttachments);
-    if (pairs > 1 && (mask & GL_COLOR_BUFFER_BIT) != 0) {
-        // Attachment i onto attachment i: each blit reads the read buffer and writes every
-        // draw buffer, so both are narrowed to one attachment per blit and put back after.
-        GLint readBuffer = GL_COLOR_ATTACHMENT0;
-        glGetIntegerv(GL_READ_BUFFER, &readBuffer);
-        std::vector<GLenum> drawBuffers(static_cast<std::size_t>(drawAttachments));
-        for (std::size_t i = 0; i < drawBuffers.size(); ++i) {
-            GLint buffer = GL_NONE;
-            glGetIntegerv(static_cast<GLenum>(GL_DRAW_BUFFER0 + i), &buffer);
-            drawBuffers[i] = static_cast<GLenum>(buffer);
-        }
-        for (GLsizei i = 0; i < pairs; ++i) {
-            const GLenum attachment = colourAttachment(i);
-            glReadBuffer(attachment);
-            glDrawBuffers(1, &attachment);
-            glBlitFramebuffer(0, 0, side(frameWidth), side(frameHeight), 0, 0, side(drawWidth),
-                              side(drawHeight), i == 0 ? mask : GL_COLOR_BUFFER_BIT, filter);
-        }
-        glReadBuffer(static_cast<GLenum>(readBuffer));
-        glDrawBuffers(drawAttachments, drawBuffers.data());
-    } else {
-        glBlitFramebuffer(0, 0, side(frameWidth), side(frameHeight), 0, 0, side(drawWidth),
-                          side(drawHeight), mask, filter);
-    }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawn));
+    detail::blit({id, frameWidth, frameHeight, kind.colourAttachments},
+                 {draw, drawWidth, drawHeight, drawAttachments}, mask, filter);
 }
 
 std::vector<float> FrameBuffer::readPixels(GLenum format, std::size_t components, const char* what,
@@ -531,6 +475,31 @@ TextureBuffer FrameBuffer::read() const {
         glReadBuffer(readBuffer);
     return {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), GL_RGBA,
             std::move(bytes)};
+}
+
+PendingImage FrameBuffer::readAsync(GLenum format, GLsizei attachment) const {
+    if (detail::channelsOf(format) == 0) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%04x", format);
+        throw std::invalid_argument(std::string("FrameBuffer::readAsync: format ") + hex +
+                                    " is none of GL_RED, GL_RG, GL_RGB and GL_RGBA");
+    }
+    if (id == 0)
+        throw std::logic_error("FrameBuffer::readAsync: the frame buffer was moved from");
+    if (kind.samples > 0)
+        throw std::logic_error("FrameBuffer::readAsync: a multisampled target cannot be read; "
+                               "blitTo a single-sampled one first");
+    if (attachment < 0 || attachment >= kind.colourAttachments)
+        throw std::out_of_range("FrameBuffer::readAsync: colour attachment " +
+                                std::to_string(attachment) + " of a target of " +
+                                std::to_string(kind.colourAttachments));
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    detail::requireName(buffer, "PendingImage", "glGenBuffers");
+    std::size_t capacity = 0;
+    detail::readIntoBuffer(id, colourAttachment(attachment), side(frameWidth), side(frameHeight),
+                           format, buffer, capacity);
+    return {buffer, frameWidth, frameHeight, format};
 }
 
 TextureBuffer FrameBuffer::ReadDefaultFrameBuffer(GLsizei width, GLsizei height) {

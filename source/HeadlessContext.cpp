@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <tovra/HeadlessContext.hpp>
+#include <tovra/OwnerContext.hpp>
 
 #include "detail/EglDevices.hpp"
 
@@ -556,6 +557,10 @@ void HeadlessContext::release() noexcept {
         display = nullptr;
         return;
     }
+    // Names its owners left waiting go now, or never: a later context may get this address.
+    if (eglGetCurrentContext() == context)
+        OwnerContext::DeletePending();
+    OwnerContext::Forget(context);
     if (eglGetCurrentContext() == context) {
         if (previousContext != EGL_NO_CONTEXT &&
             eglMakeCurrent(previousDisplay, previousDraw, previousRead, previousContext) ==

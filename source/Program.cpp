@@ -14,10 +14,12 @@
 #include <tovra/Program.hpp>
 #include <tovra/shader_error.hpp>
 
+#include "detail/FileStamp.hpp"
 #include "detail/GLName.hpp"
 #include "detail/InfoLog.hpp"
 #include "detail/Label.hpp"
 #include "detail/ShaderText.hpp"
+#include "detail/UniformTypes.hpp"
 
 namespace tovra {
 
@@ -79,7 +81,51 @@ Program::Program(const std::filesystem::path& vertex, const std::filesystem::pat
 }
 
 Program::~Program() {
-    glDeleteProgram(id);
+    madeIn.release(GL_PROGRAM, id);
+}
+
+Program::Program(Program&& other) noexcept
+    : id(std::exchange(other.id, 0))
+    , ready(std::exchange(other.ready, false))
+    , stages(std::exchange(other.stages, 0))
+    , uniforms(std::move(other.uniforms))
+    , arrays(std::move(other.arrays))
+    , elements(std::move(other.elements))
+    , types(std::move(other.types))
+    , recent(std::move(other.recent))
+    , attached(std::move(other.attached))
+    , labelText(std::move(other.labelText))
+    , madeIn(other.madeIn) {
+    other.forget();
+}
+
+Program& Program::operator=(Program&& other) noexcept {
+    if (this == &other)
+        return *this;
+    madeIn.release(GL_PROGRAM, id);
+    madeIn = other.madeIn;
+    id = std::exchange(other.id, 0);
+    ready = std::exchange(other.ready, false);
+    stages = std::exchange(other.stages, 0);
+    uniforms = std::move(other.uniforms);
+    arrays = std::move(other.arrays);
+    elements = std::move(other.elements);
+    types = std::move(other.types);
+    recent = std::move(other.recent);
+    attached = std::move(other.attached);
+    labelText = std::move(other.labelText);
+    other.forget();
+    return *this;
+}
+
+void Program::forget() noexcept {
+    uniforms.clear();
+    arrays.clear();
+    elements.clear();
+    types.clear();
+    recent = {};
+    attached.clear();
+    labelText.clear();
 }
 
 void Program::attach(const Source& source) {
@@ -87,11 +133,7 @@ void Program::attach(const Source& source) {
         return;
     glAttachShader(id, source.id());
     stages |= Categorie(source.categorie());
-    std::error_code failed;
-    attached.push_back({source.path(),
-                        source.categorie(),
-                        std::filesystem::last_write_time(source.path(), failed),
-                        {}});
+    attached.push_back({source.path(), source.categorie(), source.files()});
 }
 
 void Program::operator<<(const Source& source) {
@@ -115,9 +157,6 @@ void Program::link() {
         throw error::shader_error("Missing Fragment Source attached to Program", nullptr);
     }
 
-    // What the last link learnt of arrays belongs to the program it linked.
-    arrays.clear();
-    elements.clear();
     glLinkProgram(id);
     GLint status = GL_FALSE;
     glGetProgramiv(id, GL_LINK_STATUS, &status);
@@ -131,9 +170,13 @@ void Program::link() {
         detail::throwLog(std::move(log), nullptr, std::move(diagnostics));
     }
 
+    // What the last link learnt of arrays belongs to the program it linked; the literals
+    // remembered are copies of entries that may change now.
+    arrays.clear();
+    elements.clear();
+    recent = {};
     GLint active = 0;
     glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &active);
-    recent = {};
     bool someCut = false;
     for (GLint index = 0; index < active; ++index) {
         std::array<GLchar, 64> name{};
@@ -156,7 +199,12 @@ void Program::link() {
         }
         if (where == -1)
             continue;
-        uniforms[std::string(full.substr(0, full.find('[')))] = static_cast<GLuint>(where);
+        types[where] = type;
+        // An array is found under its bare name too; a struct array's bare name is no
+        // uniform GL sets ("lights" of "lights[0].position").
+        const std::string_view bare = full.substr(0, full.find('['));
+        if (bare.size() == full.size() || full.substr(bare.size()) == "[0]")
+            uniforms[std::string(bare)] = static_cast<GLuint>(where);
     }
     if (someCut)
         enterLongNames(active);
@@ -190,8 +238,10 @@ void Program::enterLongNames(GLint active) {
             continue; // entered whole by link
         const std::string full = name.substr(0, static_cast<std::size_t>(length));
         const GLint where = glGetUniformLocation(id, full.c_str());
-        if (where != -1)
+        if (where != -1) {
             uniforms[full] = static_cast<GLuint>(where);
+            types[where] = type;
+        }
         enterArray(full, size, where);
     }
 }
@@ -250,26 +300,22 @@ void Program::kill() {
     attached.clear();
     arrays.clear();
     elements.clear();
+    recent = {};
     id = fresh;
     detail::relabel(GL_PROGRAM, id, labelText);
 }
 
 bool Program::reload() {
-    // A stage file that is missing for a moment (an editor that saves by replacing the file)
-    // defers the reload: no time is taken until every file is there.
-    for (Attached& stage : attached) {
-        std::error_code failed;
-        stage.seen = std::filesystem::last_write_time(stage.file, failed);
-        if (failed)
-            return false;
-    }
+    // A file that is missing for a moment (an editor that saves by replacing the file) defers
+    // the reload: what was seen of the others is kept for the call that finds it back.
+    for (const Attached& stage : attached)
+        for (const Source::File& file : stage.files)
+            if (std::error_code failed; !std::filesystem::exists(file.path, failed))
+                return false;
     bool changed = false;
-    for (Attached& stage : attached) {
-        if (stage.seen != stage.time) {
-            stage.time = stage.seen;
-            changed = true;
-        }
-    }
+    for (Attached& stage : attached)
+        for (Source::File& file : stage.files)
+            changed = detail::compareStamp(file) == detail::FileState::CHANGED || changed;
     if (!changed)
         return false;
 
@@ -278,6 +324,10 @@ bool Program::reload() {
     std::list<Source> sources;
     for (const Attached& stage : attached)
         sources.emplace_back(stage.file, stage.categorie);
+    // Includes may have come or gone: the new texts' files are the ones watched from now on.
+    auto source = sources.begin();
+    for (Attached& stage : attached)
+        stage.files = (source++)->files();
 
     const GLuint fresh = glCreateProgram();
     detail::requireName(fresh, "Program", "glCreateProgram");
@@ -315,28 +365,100 @@ void Program::label(std::string_view text) {
     detail::applyLabel(GL_PROGRAM, id, labelText);
 }
 
-const std::pair<const std::string, GLuint>& Program::entry(const std::string& name) const {
+std::optional<Program::Slot> Program::find(const std::string& name) const {
+    const auto slotOf = [this](GLuint where) {
+        const auto type = types.find(static_cast<GLint>(where));
+        return Slot{static_cast<GLint>(where), type == types.end() ? GLenum{0} : type->second};
+    };
     if (const auto found = uniforms.find(name); found != uniforms.end())
-        return *found;
+        return slotOf(found->second);
     if (const auto found = elements.find(name); found != elements.end())
+        return slotOf(found->second);
+    // An element past the first of an array is asked of GL when first used, and kept, with
+    // the type of the array's first element.
+    if (!hasUniform(name))
+        return std::nullopt;
+    const GLint where = glGetUniformLocation(id, name.c_str());
+    if (where == -1)
+        return std::nullopt;
+    elements.emplace(name, static_cast<GLuint>(where));
+    const std::string first = name.substr(0, elementOf(name)->first) + "[0]";
+    if (const auto array = uniforms.find(first); array != uniforms.end())
+        types[where] = slotOf(array->second).type;
+    return slotOf(static_cast<GLuint>(where));
+}
+
+Program::Slot Program::slot(const std::string& name) const {
+    if (const auto found = find(name))
         return *found;
-    // An element past the first of an array is asked of GL when first used, and kept.
-    if (hasUniform(name))
-        if (const GLint where = glGetUniformLocation(id, name.c_str()); where != -1)
-            return *elements.emplace(name, static_cast<GLuint>(where)).first;
-    // Absent: the table's own std::out_of_range, as for any unknown name.
-    static_cast<void>(uniforms.at(name));
-    __builtin_unreachable();
+    refuseStruct(name);
+    throw std::out_of_range(absence(name));
 }
 
-GLint Program::location(const std::string& name) const {
-    return static_cast<GLint>(entry(name).second);
+void Program::refuseStruct(const std::string& name) const {
+    // A struct, or an array of structs, has only its members set.
+    std::vector<std::string> members;
+    for (const auto& [key, where] : uniforms)
+        if (key.size() > name.size() && key.starts_with(name) &&
+            (key[name.size()] == '.' || key[name.size()] == '['))
+            members.push_back(key);
+    if (!members.empty() && !name.empty()) {
+        std::sort(members.begin(), members.end());
+        std::string list;
+        for (std::size_t i = 0; i < std::min<std::size_t>(members.size(), 6); ++i)
+            list += (i == 0 ? "" : ", ") + members[i];
+        if (members.size() > 6)
+            list += " and " + std::to_string(members.size() - 6) + " more";
+        throw std::invalid_argument("Cannot set uniform \"" + name + "\" of program " +
+                                    std::to_string(id) +
+                                    ": it is a struct or an array of structs, which GL sets "
+                                    "member by member: " +
+                                    list + ".");
+    }
 }
 
-GLint Program::remember(const char* name, std::size_t length) const {
-    const auto& [key, where] = entry(std::string(name, length));
-    recent[slotOf(name)] = {name, key.data(), key.size(), static_cast<GLint>(where)};
-    return static_cast<GLint>(where);
+std::string Program::absence(const std::string& name) const {
+    std::string files;
+    for (const Attached& stage : attached)
+        files += (files.empty() ? "" : ", ") + stage.file.string();
+    std::string text = "Program " + std::to_string(id) + " (" +
+                       (files.empty() ? std::string("no stage attached") : files) +
+                       ") has no active uniform \"" + name + "\": ";
+    const std::string base = name.substr(0, name.find_first_of("[."));
+    if (const auto element = elementOf(name))
+        if (const auto array = arrays.find(name.substr(0, element->first)); array != arrays.end())
+            return text + "the array has " + std::to_string(array->second) + " elements";
+    const bool baseActive = std::any_of(uniforms.begin(), uniforms.end(), [&](const auto& entry) {
+        return entry.first.starts_with(base) &&
+               (entry.first.size() == base.size() || entry.first[base.size()] == '[' ||
+                entry.first[base.size()] == '.');
+    });
+    if (!base.empty() && baseActive)
+        return text + "\"" + base + "\" is active, but has no member or element of this name";
+    for (const Attached& stage : attached)
+        for (const Source::File& file : stage.files)
+            if (detail::declaresUniform(file.path, base))
+                return text + "it is declared in " + file.path.string() +
+                       " but not active (the compiler removed it as unused)";
+    return text + "no shader of the program declares it (unknown)";
+}
+
+Program::Slot Program::remember(const char* name, std::size_t length) const {
+    const Slot found = slot(std::string(name, length));
+    Recent& entry = recent[slotOf(name)];
+    entry.text = name;
+    entry.key.assign(name, length);
+    entry.found = found;
+    return found;
+}
+
+bool Program::takesAsIs(GLenum uniform, GLenum given) {
+    return detail::takesAsIs(uniform, given);
+}
+
+void Program::convert(Slot at, std::string_view name, GLenum given, GLsizei count,
+                      const void* components) const {
+    detail::setConverted(at.location, at.type, given, count, components, name, id);
 }
 
 void Program::bindUniformBlock(const std::string& block, GLuint binding) const {

@@ -2,10 +2,13 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <tovra/Source.hpp>
 #include <tovra/shader_error.hpp>
 
+#include "detail/FileStamp.hpp"
 #include "detail/InfoLog.hpp"
 #include "detail/Label.hpp"
 #include "detail/ShaderText.hpp"
@@ -46,7 +49,35 @@ Source::Source(const std::filesystem::path& path, Categorie stage)
 }
 
 Source::~Source() {
-    glDeleteShader(shader);
+    madeIn.release(GL_SHADER, shader);
+}
+
+Source::Source(Source&& other) noexcept
+    : shader(std::exchange(other.shader, 0))
+    , stage(std::exchange(other.stage, Categorie{}))
+    , file(std::move(other.file))
+    , read(std::move(other.read))
+    , labelText(std::move(other.labelText))
+    , madeIn(other.madeIn) {
+    other.file.clear();
+    other.read.clear();
+    other.labelText.clear();
+}
+
+Source& Source::operator=(Source&& other) noexcept {
+    if (this == &other)
+        return *this;
+    release();
+    madeIn = other.madeIn;
+    shader = std::exchange(other.shader, 0);
+    stage = std::exchange(other.stage, Categorie{});
+    file = std::move(other.file);
+    read = std::move(other.read);
+    labelText = std::move(other.labelText);
+    other.file.clear();
+    other.read.clear();
+    other.labelText.clear();
+    return *this;
 }
 
 void Source::load(const std::filesystem::path& path, Categorie categorie) {
@@ -55,7 +86,15 @@ void Source::load(const std::filesystem::path& path, Categorie categorie) {
     if (!std::filesystem::exists(path))
         throw std::runtime_error("Can't open : " + path.string());
     file = path;
-    const detail::ShaderText text = detail::expandIncludes(file, readAll(file), readAll);
+    read.clear();
+    std::vector<File> stamps;
+    const auto reading = [&stamps](const std::filesystem::path& next) {
+        std::string content = readAll(next);
+        stamps.push_back(detail::stampOf(next, content));
+        return content;
+    };
+    const detail::ShaderText text = detail::expandIncludes(file, reading(file), reading);
+    read = std::move(stamps);
 
     shader = glCreateShader(categorie);
     if (shader == 0) {
@@ -88,7 +127,7 @@ void Source::label(std::string_view text) {
 }
 
 void Source::release() {
-    glDeleteShader(shader);
+    madeIn.release(GL_SHADER, shader);
     shader = 0;
     stage = Categorie{};
 }

@@ -5,9 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <glm/gtc/type_ptr.hpp>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -18,30 +16,16 @@
 #include <tovra/TextureBuffer.hpp>
 
 #include "detail/GLName.hpp"
+#include "detail/GLQuery.hpp"
+#include "detail/Hex.hpp"
 #include "detail/Label.hpp"
+#include "detail/PackRead.hpp"
+#include "detail/PixelFormat.hpp"
 #include "detail/PixelPack.hpp"
 
 namespace tovra {
 
 namespace {
-
-/// Bytes per pixel of the formats a buffer can be stored with; 0 for any other format,
-/// whose byte count is not known here and which is therefore refused.
-std::uint64_t bytesPerPixel(GLenum format) {
-    switch (format) {
-    case GL_RED:
-    case GL_DEPTH_COMPONENT:
-        return 1;
-    case GL_RG:
-        return 2;
-    case GL_RGB:
-        return 3;
-    case GL_RGBA:
-        return 4;
-    default:
-        return 0;
-    }
-}
 
 bool wrapping(GLenum mode) {
     switch (mode) {
@@ -72,12 +56,6 @@ bool minifying(GLenum filter) {
 
 bool magnifying(GLenum filter) {
     return filter == GL_NEAREST || filter == GL_LINEAR;
-}
-
-std::string hex(GLenum value) {
-    std::array<char, 16> text{};
-    std::snprintf(text.data(), text.size(), "0x%04X", value);
-    return text.data();
 }
 
 bool anisotropic() {
@@ -141,6 +119,7 @@ Texture::~Texture() {
 
 Texture::Texture(Texture&& other) noexcept
     : id(std::exchange(other.id, 0))
+    , madeIn(other.madeIn)
     , target(other.target)
     , slot(other.slot)
     , sampling(std::exchange(other.sampling, Sampling{}))
@@ -150,6 +129,7 @@ Texture& Texture::operator=(Texture&& other) noexcept {
     if (this != &other) {
         release();
         id = std::exchange(other.id, 0);
+        madeIn = other.madeIn;
         target = other.target;
         slot = other.slot;
         sampling = std::exchange(other.sampling, Sampling{});
@@ -159,8 +139,7 @@ Texture& Texture::operator=(Texture&& other) noexcept {
 }
 
 void Texture::release() noexcept {
-    if (id != 0)
-        glDeleteTextures(1, &id);
+    madeIn.release(GL_TEXTURE, id);
     id = 0;
 }
 
@@ -231,7 +210,7 @@ void Texture::applyFilters(GLint minification, GLint magnification) const {
 
 void Texture::setWraping(Wraping mode, GLuint axes) {
     if (!wrapping(mode))
-        throw std::invalid_argument("Invalid wrap mode: " + hex(mode));
+        throw std::invalid_argument("Invalid wrap mode: " + detail::hex(mode));
     const auto value = static_cast<GLint>(mode);
     for (std::size_t axis = 0; axis < sampling.wrap.size(); ++axis)
         if ((axes & (1U << axis)) != 0)
@@ -248,9 +227,9 @@ void Texture::setSmoothing(bool smooth) {
 
 void Texture::setFiltering(GLenum minification, GLenum magnification) {
     if (!minifying(minification))
-        throw std::invalid_argument("Invalid minification filter: " + hex(minification));
+        throw std::invalid_argument("Invalid minification filter: " + detail::hex(minification));
     if (!magnifying(magnification))
-        throw std::invalid_argument("Invalid magnification filter: " + hex(magnification));
+        throw std::invalid_argument("Invalid magnification filter: " + detail::hex(magnification));
     sampling.minification = static_cast<GLint>(minification);
     sampling.magnification = static_cast<GLint>(magnification);
     applyFilters(sampling.minification, sampling.magnification);
@@ -334,15 +313,15 @@ void Texture::upload(GLsizei width, GLsizei height, const void* const* images, s
         return count == 1 ? target : static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i);
     };
 
-    // Rows are tightly packed; GL's default alignment of 4 would misread rows whose byte
-    // length is not a multiple of 4.
-    GLint alignment = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (std::size_t i = 0; i < count; ++i)
-        glTexImage2D(imageTarget(i), 0, static_cast<GLint>(internalFormat), width, height, 0,
-                     format, type, images[i]);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    // Rows are tightly packed (GL's default alignment of 4 would misread rows whose byte
+    // length is not a multiple of 4), and whatever unpack state or buffer the caller left set
+    // must not reshape or redirect them.
+    {
+        const detail::TightUnpacking unpacking;
+        for (std::size_t i = 0; i < count; ++i)
+            glTexImage2D(imageTarget(i), 0, static_cast<GLint>(internalFormat), width, height, 0,
+                         format, type, images[i]);
+    }
 
     // Level 0's size says whether GL made each image, without taking the caller's GL errors.
     for (std::size_t i = 0; i < count; ++i) {
@@ -367,6 +346,7 @@ void Texture::upload(GLsizei width, GLsizei height, const void* const* images, s
     }
     release();
     id = fresh;
+    madeIn = OwnerContext();
 }
 
 void Texture::store(GLsizei width, GLsizei height, const std::uint8_t* data, GLenum format) {
@@ -382,7 +362,7 @@ namespace {
 /// Whether a buffer holds a consistent image GL can take: not empty, sides GL can take, and at
 /// least the bytes its size and format call for.
 bool storable(const TextureBuffer& buffer) {
-    const std::uint64_t pixelBytes = bytesPerPixel(buffer.format());
+    const auto pixelBytes = static_cast<std::uint64_t>(detail::clientBytesOf(buffer.format()));
     // Below 2^31 each, so the product of the three cannot overflow 64 bits.
     const bool sizeFits = buffer.width() <= INT_MAX && buffer.height() <= INT_MAX;
     return !buffer.empty() && pixelBytes != 0 && sizeFits &&
@@ -472,15 +452,13 @@ void Texture::storeFaces(GLsizei size, const std::array<const void*, 6>& faces,
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
 }
 
-TextureBuffer Texture::read(GLint level) const {
+std::pair<GLint, GLint> Texture::readableLevel(GLint level) const {
     const std::string name = "texture " + std::to_string(id);
     if (id == 0)
         throw std::runtime_error("Cannot read " + name + ": it holds no GL name.");
     const GLenum binding = bindingOf(target);
     if (binding == 0) {
-        std::ostringstream hex;
-        hex << "0x" << std::hex << target;
-        throw std::runtime_error("Cannot read " + name + ": target " + hex.str() +
+        throw std::runtime_error("Cannot read " + name + ": target " + detail::hex(target) +
                                  " is not one that holds one image per level.");
     }
     const std::string where = "Cannot read level " + std::to_string(level) + " of " + name;
@@ -501,15 +479,31 @@ TextureBuffer Texture::read(GLint level) const {
     // GL refuses to convert depth or stencil into colour (GL_INVALID_OPERATION).
     if (parameter(GL_TEXTURE_DEPTH_SIZE) > 0 || parameter(GL_TEXTURE_STENCIL_SIZE) > 0)
         throw std::runtime_error(where + ": it holds depth or stencil, not colour.");
+    return {width, height};
+}
 
+TextureBuffer Texture::read(GLint level) const {
+    const auto [width, height] = readableLevel(level);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) *
                                     static_cast<std::size_t>(height) * 4);
     {
+        const detail::TextureBinding bound(target, bindingOf(target), id);
         const detail::TightPacking packing;
         glGetTexImage(target, level, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
     }
     return {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), GL_RGBA,
             std::move(bytes)};
+}
+
+PendingImage Texture::readAsync(GLint level) const {
+    const auto [width, height] = readableLevel(level);
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    detail::requireName(buffer, "PendingImage", "glGenBuffers");
+    detail::readTextureIntoBuffer(
+        target, bindingOf(target), id, level,
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, buffer);
+    return {buffer, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), GL_RGBA};
 }
 
 } // namespace tovra

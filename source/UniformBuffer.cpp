@@ -47,11 +47,12 @@ UniformBuffer::~UniformBuffer() {
     if (id == 0)
         return;
     UniformBuffer::unbind();
-    glDeleteBuffers(1, &id);
+    madeIn.release(GL_BUFFER, id);
 }
 
 UniformBuffer::UniformBuffer(UniformBuffer&& other) noexcept
     : id(std::exchange(other.id, 0))
+    , madeIn(other.madeIn)
     , point(other.point)
     , bytes(std::exchange(other.bytes, 0))
     , labelText(std::move(other.labelText)) {
@@ -63,9 +64,10 @@ UniformBuffer& UniformBuffer::operator=(UniformBuffer&& other) noexcept {
         return *this;
     if (id != 0) {
         UniformBuffer::unbind();
-        glDeleteBuffers(1, &id);
+        madeIn.release(GL_BUFFER, id);
     }
     id = std::exchange(other.id, 0);
+    madeIn = other.madeIn;
     point = other.point;
     bytes = std::exchange(other.bytes, 0);
     labelText = std::move(other.labelText);

@@ -23,12 +23,14 @@ VertexArray::~VertexArray() {
 VertexArray::VertexArray(VertexArray&& other) noexcept
     : Buffer(other)
     , id(std::exchange(other.id, 0))
+    , madeIn(other.madeIn)
     , labelText(std::move(other.labelText)) {}
 
 VertexArray& VertexArray::operator=(VertexArray&& other) noexcept {
     if (this != &other) {
         release();
         id = std::exchange(other.id, 0);
+        madeIn = other.madeIn;
         labelText = std::move(other.labelText);
     }
     return *this;
@@ -38,7 +40,7 @@ void VertexArray::release() noexcept {
     if (id == 0)
         return;
     VertexArray::unbind();
-    glDeleteVertexArrays(1, &id);
+    madeIn.release(GL_VERTEX_ARRAY, id);
     id = 0;
 }
 

@@ -1,6 +1,7 @@
 #include <GL/glew.h>
 
 #include <cstdint>
+#include <glm/gtc/type_ptr.hpp>
 #include <stdexcept>
 #include <string>
 
@@ -130,6 +131,25 @@ void VerticeBuffer::instance(const VertexArray& vertexArray, const PerInstance& 
     divisor = instancing.divisor;
 }
 
+void VerticeBuffer::requireModelLayout() const {
+    if (attributes.size() != 1 || attributes.front() != layout::MAT4)
+        throw std::invalid_argument("Cannot write model matrices into VerticeBuffer " +
+                                    std::to_string(identifier()) + ": its layout of " +
+                                    std::to_string(attributes.size()) + " values and " +
+                                    std::to_string(floatsPerVertex) + " floats is not one MAT4.");
+}
+
+void VerticeBuffer::appendModel(std::vector<float>& floats, const Transformable& object) {
+    const float* const matrix = glm::value_ptr(object.model());
+    floats.insert(floats.end(), matrix, matrix + modelFloats);
+}
+
+void VerticeBuffer::push_back(const Transformable& object) {
+    requireModelLayout();
+    const float* const matrix = glm::value_ptr(object.model());
+    insert(matrix, modelFloats, size());
+}
+
 VerticeBuffer& operator<<(VerticeBuffer& buffer, std::initializer_list<float> data) {
     buffer.push_back(std::vector<float>(data));
     return buffer;
@@ -137,6 +157,11 @@ VerticeBuffer& operator<<(VerticeBuffer& buffer, std::initializer_list<float> da
 
 VerticeBuffer& operator<<(VerticeBuffer& buffer, const std::vector<float>& data) {
     buffer.push_back(data);
+    return buffer;
+}
+
+VerticeBuffer& operator<<(VerticeBuffer& buffer, const Transformable& object) {
+    buffer.push_back(object);
     return buffer;
 }
 

@@ -16,7 +16,8 @@
 // A failure looks like what GL does when it runs out of memory or has no context: an
 // allocation (glBufferData, glTexImage2D, glRenderbufferStorage) is made with size 0 and
 // GL_OUT_OF_MEMORY is raised; glGen* give name 0 and glCreate* return 0; glMapBuffer gives
-// null and raises GL_OUT_OF_MEMORY; glUnmapBuffer unmaps but answers GL_FALSE;
+// null and raises GL_OUT_OF_MEMORY; glBufferSubData and glCopyBufferSubData write nothing and
+// raise GL_OUT_OF_MEMORY; glUnmapBuffer unmaps but answers GL_FALSE;
 // glGetUniformLocation answers -1; glCheckFramebufferStatus answers
 // GL_FRAMEBUFFER_UNSUPPORTED; glGetShaderiv and glGetProgramiv answer GL_FALSE for the compile
 // and link status (only those queries are counted). Raised errors are handed out by
@@ -237,6 +238,22 @@ void APIENTRY wrapRenderbufferStorage(GLenum target, GLenum format, GLsizei widt
     }
     real<PFNGLRENDERBUFFERSTORAGEPROC>("glRenderbufferStorage")(target, format, width, height);
 }
+void APIENTRY wrapBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data) {
+    if (failing("glBufferSubData")) {
+        raise(GL_OUT_OF_MEMORY);
+        return;
+    }
+    real<PFNGLBUFFERSUBDATAPROC>("glBufferSubData")(target, offset, size, data);
+}
+void APIENTRY wrapCopyBufferSubData(GLenum from, GLenum to, GLintptr readOffset,
+                                    GLintptr writeOffset, GLsizeiptr size) {
+    if (failing("glCopyBufferSubData")) {
+        raise(GL_OUT_OF_MEMORY);
+        return;
+    }
+    real<PFNGLCOPYBUFFERSUBDATAPROC>("glCopyBufferSubData")(from, to, readOffset, writeOffset,
+                                                            size);
+}
 void* APIENTRY wrapMapBuffer(GLenum target, GLenum access) {
     if (failing("glMapBuffer")) {
         raise(GL_OUT_OF_MEMORY);
@@ -287,6 +304,8 @@ const Wrapper wrappers[] = {
     {"glDeleteShader", reinterpret_cast<void*>(&wrapDeleteShader)},
     {"glBufferData", reinterpret_cast<void*>(&wrapBufferData)},
     {"glRenderbufferStorage", reinterpret_cast<void*>(&wrapRenderbufferStorage)},
+    {"glBufferSubData", reinterpret_cast<void*>(&wrapBufferSubData)},
+    {"glCopyBufferSubData", reinterpret_cast<void*>(&wrapCopyBufferSubData)},
     {"glMapBuffer", reinterpret_cast<void*>(&wrapMapBuffer)},
     {"glUnmapBuffer", reinterpret_cast<void*>(&wrapUnmapBuffer)},
     {"glGetUniformLocation", reinterpret_cast<void*>(&wrapGetUniformLocation)},

@@ -9,6 +9,7 @@
 
 #include <tovra/Buffer.hpp>
 #include <tovra/EditMode.hpp>
+#include <tovra/OwnerContext.hpp>
 
 namespace tovra {
 
@@ -136,6 +137,8 @@ protected:
     /// For the derived constructor: makes the first GL object holding exactly `data`, all in
     /// use.
     void create(const std::vector<T>& data);
+    /// `create(data)` from `n` elements at `data`.
+    void create(const T* data, std::size_t n);
 
     /// Called with each new GL object bound at `target` (behind the vertex array), so that the
     /// derived class records it where it must (attribute pointers).
@@ -144,9 +147,22 @@ protected:
     /// Binds the vertex array, when there is one (glBindVertexArray).
     void bindArray() const;
 
-    /// The byte-level forms of `insert` and `extract`, for a typed front over bytes.
+    /// The pointer forms of `insert`, `set` and `extract` (no range check in `extract`), for a
+    /// typed front over bytes.
     void insert(const T* data, std::size_t n, std::size_t position);
+    void set(const T* data, std::size_t n);
     void extract(T* into, std::size_t from, std::size_t to) const;
+    /// The range checks of `insert` and `extract`, in the caller's elements.
+    static void checkInsert(std::size_t position, std::size_t size);
+    static void checkExtract(std::size_t from, std::size_t to, std::size_t size, GLuint name);
+
+    /// Binds the buffer at `binding` of GL_SHADER_STORAGE_BUFFER (glBindBufferBase), now and
+    /// after every re-creation, so that a growth keeps it attached.
+    void attachAt(GLuint binding);
+    /// Throws std::runtime_error when the context has no storage buffers, and
+    /// std::invalid_argument when `binding` is not below GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS
+    /// (naming the limit); `who` begins the text.
+    static void checkStorageBinding(const char* who, GLuint binding);
 
 private:
     /// Makes, fills and wires a new object of `room` elements holding `data`, then deletes the
@@ -163,11 +179,14 @@ private:
     const char* kind;
     GLuint arrayName = 0;
     GLuint id = 0;
+    OwnerContext madeIn; // where the name is deleted
     EditMode mode;
     std::string labelText;
     std::size_t capacity = 0;
     std::size_t count = 0;
     double factor = 1.0;
+    bool attached = false;
+    GLuint attachedAt = 0;
 };
 
 extern template class DynamicBuffer<float, GL_ARRAY_BUFFER>;

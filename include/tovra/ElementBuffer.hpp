@@ -11,6 +11,7 @@
 
 namespace tovra {
 
+class DrawCommands;
 class VertexArray;
 
 /// The index buffer: 32-bit unsigned vertex indices at GL_ELEMENT_ARRAY_BUFFER. Sizes and
@@ -56,6 +57,12 @@ public:
     /// GL call when there is no index or `instances` is 0; a negative count reaches GL, which
     /// refuses it (GL_INVALID_VALUE).
     void draw(GLenum mode, GLsizei instances) const;
+    /// Draws every command of `commands` with these indices in one
+    /// `glMultiDrawElementsIndirect(mode, GL_UNSIGNED_INT, 0, commands.size(), 0)`, after
+    /// `bind()` and binding `commands` at GL_DRAW_INDIRECT_BUFFER; all stay bound. No GL call
+    /// when either buffer is empty. Commands are not checked (see `DrawCommands`); GL errors
+    /// stay pending as for `draw(mode)`.
+    void draw(const DrawCommands& commands, GLenum mode = GL_TRIANGLES) const;
 
 protected:
     /// Nothing: binding the buffer behind its vertex array has recorded it there.

@@ -9,10 +9,16 @@
 #include <vector>
 
 #include <tovra/Buffer.hpp>
+#include <tovra/OwnerContext.hpp>
+#include <tovra/PendingImage.hpp>
 #include <tovra/Texture.hpp>
 #include <tovra/TextureBuffer.hpp>
 
 namespace tovra {
+
+namespace detail {
+class Renderbuffer;
+} // namespace detail
 
 /// An offscreen render target of a fixed size: a GL framebuffer with a colour texture
 /// (GL_RGB, clamped to the edge, nearest filtering, mipmap chain) at colour attachment 0 and
@@ -205,6 +211,15 @@ public:
     /// on a moved-from frame buffer, without a GL call, and std::logic_error for a
     /// multisampled target, as `readFloats` does.
     [[nodiscard]] TextureBuffer read() const;
+    /// Starts the read of colour attachment `attachment` as `format` bytes (GL_RED, GL_RG,
+    /// GL_RGB or GL_RGBA, converted as `read()` converts) into a new pixel-pack buffer and
+    /// returns at once, before the drawing is done; `get()` of the result gives what `read()`
+    /// would have (for GL_RGBA and attachment 0, the same bytes). Leaves bindings, read buffer
+    /// and pack state as `read()` does. Costs a buffer of width × height × channels bytes and a
+    /// fence. Throws std::invalid_argument for another format and std::out_of_range for an
+    /// attachment the target lacks (no GL call made), std::logic_error for a multisampled or
+    /// moved-from target.
+    [[nodiscard]] PendingImage readAsync(GLenum format = GL_RGBA, GLsizei attachment = 0) const;
 
     /// A screenshot: the lower left width × height pixels of the window's framebuffer (its
     /// read buffer, GL_BACK for a double-buffered window unless `glReadBuffer` chose another:
@@ -217,7 +232,16 @@ public:
     [[nodiscard]] static TextureBuffer ReadDefaultFrameBuffer(GLsizei width, GLsizei height);
 
 private:
+    /// The one construction path: checks `settings` when `checked`, then makes the
+    /// framebuffer and each attachment in turn (storage, then attachment), and checks
+    /// completeness. An unsized colour (the two-size constructor's GL_RGB) is a texture with a
+    /// mipmap chain stored through `Texture::store`, whose bindings stay set.
+    FrameBuffer(GLuint width, GLuint height, const Settings& settings, bool checked);
     void release() noexcept;
+    /// Makes colour attachment `index` with its storage and attaches it.
+    void makeColour(GLsizei index);
+    /// Makes the depth (texture or renderbuffer) with its storage and attaches it.
+    void makeDepth();
     /// Gives every attachment storage of the current size, binding each on its own target;
     /// false when GL did not make all of it at that size.
     [[nodiscard]] bool specifyStorage();
@@ -229,17 +253,19 @@ private:
                                                 const char* what, GLsizei attachment) const;
 
     GLuint id = 0;
-    GLuint renderBuffer = 0;
-    // Named `colour`: `texture()` is the accessor.
+    // The context of `id`, where it is deleted.
+    OwnerContext madeIn;
+    // Named `colour`: `texture()` is the accessor. Holds no name in a multisampled target.
     Texture colour{0, GL_TEXTURE_2D};
-    // The colour of a multisampled target (its colour texture then holds no name).
-    GLuint colourBuffer = 0;
-    // Colour attachments 1 onwards: textures, or renderbuffers when multisampled.
+    // Colour attachments 1 onwards of a single-sampled target.
     std::vector<Texture> moreColours;
-    std::vector<GLuint> moreColourBuffers;
-    // Set for a target with `depthTexture`; its renderbuffer then holds no name.
+    // The colour attachments of a multisampled target, 0 onwards.
+    std::vector<detail::Renderbuffer> colourBuffers;
+    // The depth renderbuffer (one at most): none for a target with `depthTexture`.
+    std::vector<detail::Renderbuffer> depthBuffers;
+    // Set for a target with `depthTexture`.
     std::optional<Texture> depthTextureObject;
-    Settings kind{GL_RGB, 0, false, GL_DEPTH24_STENCIL8, 1};
+    Settings kind;
     GLuint frameWidth = 0;
     GLuint frameHeight = 0;
     std::string labelText;

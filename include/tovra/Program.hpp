@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <glm/gtc/type_ptr.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include <tovra/OwnerContext.hpp>
 #include <tovra/Source.hpp>
 #include <tovra/UniformValue.hpp>
 
@@ -58,6 +60,15 @@ public:
 
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
+    /// Takes the other's GL program, stages, table and label; the other then holds 0: not
+    /// ready (`use` binds nothing), nothing attached, and its destructor deletes nothing.
+    Program(Program&& other) noexcept;
+    /// Deletes this program (GL keeps it while current), then takes the other's as the move
+    /// constructor does.
+    Program& operator=(Program&& other) noexcept;
+
+    /// The GL program name; 0 for a moved-from program.
+    [[nodiscard]] GLuint identifier() const { return id; }
 
     /// The stage bit of `stage`: 1 vertex, 2 fragment, 4 geometry, 8 either tessellation
     /// stage, 32 compute, 0 anything else.
@@ -126,13 +137,19 @@ public:
     /// Sets the uniform `name` of the program currently in use (call `use` first) with the one
     /// GL call `UniformValue<Value>` gives for the value's type: a scalar, a glm vector or
     /// float matrix, or a `std::vector` of them for an array (as many consecutive elements as
-    /// it holds, from the one named). A type with no entry there does not compile, and no
-    /// conversion is made at the call (a `glm::mat3` is not taken as a `mat4`). Costs one
-    /// lookup in the uniform table. An absent name throws `std::out_of_range` and makes no GL
-    /// call (docs/errors.md).
+    /// it holds, from the one named). A type with no entry there does not compile. Costs one
+    /// lookup in the uniform table.
+    ///
+    /// `link` learnt each uniform's GLSL type: a value of another type is converted where GL
+    /// allows a numeric conversion (a `double` or `int` for a `float` uniform is set with
+    /// glUniform1f; an `int` or `unsigned` for a sampler; anything for a `bool`; vectors
+    /// likewise, component by component), at the cost of a copy. Throws, before any GL call,
+    /// std::invalid_argument for a value GL takes no conversion from (another number of
+    /// components, a float for an integer) and for a struct's name (naming the members GL
+    /// sets), and std::out_of_range for an absent name, saying why (docs/errors.md).
     template <Settable Value>
     void setUniform(const std::string& name, const Value& value) const {
-        UniformValue<Value>::set(location(name), value);
+        setAt(slot(name), name, value);
     }
 
     /// The same for a name written as a string literal (any array of `char` holding exactly
@@ -141,7 +158,22 @@ public:
     /// GL call.
     template <std::size_t N, Settable Value>
     void setUniform(const char (&name)[N], const Value& value) const {
-        UniformValue<Value>::set(literalLocation(name), value);
+        setAt(literalSlot(name), std::string_view(name, N - 1), value);
+    }
+
+    /// `setUniform` for a name a shader variant may drop: sets it and answers true when the
+    /// program has it, answers false (no GL call, nothing thrown) when it has not, whether
+    /// declared and removed by the compiler or unknown. A value of a type GL does not take
+    /// and a struct's name still throw as `setUniform` does.
+    template <Settable Value>
+    bool setUniformIfActive(const std::string& name, const Value& value) const {
+        const std::optional<Slot> found = find(name);
+        if (!found) {
+            refuseStruct(name);
+            return false;
+        }
+        setAt(*found, name, value);
+        return true;
     }
 
     /// Whether the table holds `name`, i.e. whether `setUniform(name, ...)` finds it: true for
@@ -163,22 +195,67 @@ public:
 protected:
     /// The GL program name, for derived programs that extend `use`.
     GLuint id = 0;
+    OwnerContext madeIn; // where the name is deleted
 
 private:
-    /// The entry for `name`, an array element looked up and entered on first use; throws
-    /// `std::out_of_range` when there is none.
-    [[nodiscard]] const std::pair<const std::string, GLuint>& entry(const std::string& name) const;
-    /// The location entered for `name`, as `entry`.
-    [[nodiscard]] GLint location(const std::string& name) const;
+    /// Empties what a moved-from program kept, so that it holds nothing of the other's.
+    void forget() noexcept;
+    /// A uniform's location and GL type (0 where unknown).
+    struct Slot {
+        GLint location = -1;
+        GLenum type = 0;
+    };
+    /// The entry for `name`, an array element looked up and entered on first use; nothing
+    /// when there is none.
+    [[nodiscard]] std::optional<Slot> find(const std::string& name) const;
+    /// `find`, throwing what `setUniform` throws for a name it does not find.
+    [[nodiscard]] Slot slot(const std::string& name) const;
+    /// Throws std::invalid_argument when `name` is a struct's (an entry's name goes on with
+    /// "." or "[" after it).
+    void refuseStruct(const std::string& name) const;
+    /// What `slot` says of a name it does not find.
+    [[nodiscard]] std::string absence(const std::string& name) const;
 
-    /// A literal's location as remembered in `recent`, or else looked up and remembered.
+    /// The one GL call when the value's type is the uniform's, else a conversion.
+    template <typename Value>
+    void setAt(Slot at, std::string_view name, const Value& value) const {
+        if (at.type == UniformValue<Value>::glsl) [[likely]]
+            UniformValue<Value>::set(at.location, value);
+        else
+            setOther(at, name, value);
+    }
+    template <typename Value>
+    void setOther(Slot at, std::string_view name, const Value& value) const {
+        using Table = UniformValue<Value>;
+        if (at.type == 0 || takesAsIs(at.type, Table::glsl)) {
+            Table::set(at.location, value);
+        } else if constexpr (requires { value.data(); }) {
+            const void* first = nullptr;
+            if constexpr (Table::components == 1)
+                first = value.data();
+            else if (!value.empty())
+                first = glm::value_ptr(value.front());
+            convert(at, name, Table::glsl, static_cast<GLsizei>(value.size()), first);
+        } else {
+            const auto parts = detail::componentsOf(value);
+            convert(at, name, Table::glsl, 1, parts.data());
+        }
+    }
+    /// Whether a uniform of GL type `uniform` takes the call for `given` as it is.
+    [[nodiscard]] static bool takesAsIs(GLenum uniform, GLenum given);
+    /// Sets `count` values of GL type `given` converted to the uniform's type, or throws.
+    void convert(Slot at, std::string_view name, GLenum given, GLsizei count,
+                 const void* components) const;
+
+    /// A literal's slot as remembered in `recent`, or else looked up and remembered.
     template <std::size_t N>
-    [[nodiscard]] GLint literalLocation(const char (&name)[N]) const {
-        const Recent& slot = recent[slotOf(name)];
+    [[nodiscard]] Slot literalSlot(const char (&name)[N]) const {
+        const Recent& entry = recent[slotOf(name)];
         // The same address may hold other characters by now (a buffer written again): the
         // characters are compared too, at a length known here.
-        if (slot.text == name && slot.length == N - 1 && std::memcmp(slot.key, name, N - 1) == 0)
-            return slot.location;
+        if (entry.text == name && entry.key.size() == N - 1 &&
+            std::memcmp(entry.key.data(), name, N - 1) == 0)
+            return entry.found;
         return remember(name, N - 1);
     }
     [[nodiscard]] static std::size_t slotOf(const char* name) {
@@ -186,7 +263,7 @@ private:
     }
     /// Looks the first `length` characters of `name` up, throwing as `location` does, and
     /// remembers the entry in its slot of `recent`.
-    [[nodiscard]] GLint remember(const char* name, std::size_t length) const;
+    [[nodiscard]] Slot remember(const char* name, std::size_t length) const;
 
     /// Records `full` ("name[0]") as an array of `size` elements, when it is one, and a
     /// member array of a struct element under its name without "[0]" at `location` (not for
@@ -201,8 +278,7 @@ private:
     struct Attached {
         std::filesystem::path file;
         Source::Categorie categorie;
-        std::filesystem::file_time_type time;
-        std::filesystem::file_time_type seen; // reload's latest query, taken once all answer
+        std::vector<Source::File> files; // the stage's own and its includes, as last seen
     };
 
     bool ready = false;
@@ -214,17 +290,18 @@ private:
     /// The elements past the first of those arrays that have been set, with their locations:
     /// entered when first used, by a const setter; emptied by every link.
     mutable std::unordered_map<std::string, GLuint> elements;
+    /// The GL type of each location entered, as the latest link that had it reported it.
+    mutable std::unordered_map<GLint, GLenum> types;
 
-    /// A literal's address, the characters of its entry's key (table nodes stay put, and so
-    /// do their keys' characters), their count and the location.
+    /// A literal's address, a copy of its characters (the literal's address may hold others
+    /// by then) and the location.
     struct Recent {
         const char* text = nullptr;
-        const char* key = nullptr;
-        std::size_t length = 0;
-        GLint location = -1;
+        std::string key;
+        Slot found;
     };
     static constexpr std::size_t recentSlots = 32; // a power of 2
-    // Copies of table entries: emptied wherever the table changes (`link`).
+    // Copies of table entries: emptied wherever the table changes (`link`, `kill`).
     mutable std::array<Recent, recentSlots> recent{};
     std::vector<Attached> attached;
     std::string labelText;

@@ -2,9 +2,13 @@
 
 #include <GL/glew.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <tovra/OwnerContext.hpp>
 
 namespace tovra {
 
@@ -38,6 +42,11 @@ public:
 
     Source(const Source&) = delete;
     Source& operator=(const Source&) = delete;
+    /// Takes the other's shader, stage, path, files and label; the other then holds no
+    /// shader (stage 0) and its destructor deletes nothing.
+    Source(Source&& other) noexcept;
+    /// Deletes the held shader, then takes the other's as the move constructor does.
+    Source& operator=(Source&& other) noexcept;
 
     /// Deletes the held shader, then reads the whole file and compiles it as a shader of
     /// `stage`.
@@ -76,6 +85,17 @@ public:
     /// The file last loaded, as passed; empty before the first `load`.
     [[nodiscard]] const std::filesystem::path& path() const { return file; }
 
+    /// A file the last `load` read, as it was then.
+    struct File {
+        std::filesystem::path path;
+        std::filesystem::file_time_type time;
+        std::uintmax_t size = 0;
+        std::uint64_t hash = 0; // of the content
+    };
+    /// Every file the last `load` read: the stage's own first, then each include in the order
+    /// met. Empty before a load and after one that failed before compiling.
+    [[nodiscard]] const std::vector<File>& files() const { return read; }
+
     /// Names the shader for debuggers and debug messages with `glObjectLabel` (cut to
     /// GL_MAX_LABEL_LENGTH - 1 characters); every shader a later `load` creates gets it too.
     /// An empty text removes it. A source never labelled makes no label call.
@@ -85,8 +105,10 @@ public:
 
 private:
     GLuint shader = 0;
+    OwnerContext madeIn; // where the name is deleted
     Categorie stage{};
     std::filesystem::path file;
+    std::vector<File> read;
     std::string labelText;
 };
 

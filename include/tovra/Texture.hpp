@@ -10,8 +10,11 @@
 #include <glm/vec4.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <tovra/FloatTextureBuffer.hpp>
+#include <tovra/OwnerContext.hpp>
+#include <tovra/PendingImage.hpp>
 #include <tovra/TextureBuffer.hpp>
 
 namespace tovra {
@@ -200,6 +203,10 @@ public:
     /// for a level below 0, beyond the levels GL allows, or without an image, and "Cannot
     /// read level L of texture N: it holds depth or stencil, not colour.".
     [[nodiscard]] TextureBuffer read(GLint level = 0) const;
+    /// Starts the read of `level` into a new pixel-pack buffer and returns at once; `get()` of
+    /// the result gives what `read(level)` would have. Leaves the bindings and the pack state
+    /// as `read` does; throws as `read` does, before any buffer is made.
+    [[nodiscard]] PendingImage readAsync(GLint level = 0) const;
 
     /// Names the texture for debuggers and debug messages with `glObjectLabel` (cut to
     /// GL_MAX_LABEL_LENGTH - 1 characters); a texture never bound is bound once on the
@@ -217,6 +224,8 @@ public:
     }
 
 private:
+    /// Checks that `level` can be read as `read` says and gives its width and height.
+    [[nodiscard]] std::pair<GLint, GLint> readableLevel(GLint level) const;
     /// The sampling chosen through the setters; 0 (or false) where nothing was chosen, which
     /// `store` replaces with its default (CLAMP_TO_BORDER for S and T, GL_NEAREST, R, the
     /// anisotropy and the border colour left as GL makes them).
@@ -251,6 +260,8 @@ private:
                     GLenum format, GLenum type);
 
     GLuint id = 0;
+    // The context of `id`, where it is deleted.
+    OwnerContext madeIn;
     GLenum target;
     // Set by the const `bind(slot)`.
     mutable GLuint slot;

@@ -66,12 +66,14 @@ public:
     /// would mishandle (docs/errors.md); the path is shown as the caller wrote it. Pixels that
     /// a truncated file lacks but its kind's decoder accepts (TGA, BMP, PNM, PSD, GIF) read as
     /// 0. A failing status query throws std::filesystem::filesystem_error. On any failure the
-    /// buffer is left unchanged. The file is opened once, and the checks and the decoder read
-    /// the same bytes of it (a named pipe works too); it is read in pieces as the decoder asks
-    /// for them, and the decoder allocates the size a header claims before it reads the pixels.
-    /// Costs the decoding and one copy of the pixels, which also turns them upside down when
-    /// asked; a PNG with a palette of fewer entries than its indices can name costs one more
-    /// inflation of its data, for the check of every index.
+    /// buffer is left unchanged. The file is read whole into memory once, and the checks and
+    /// the decoder read those same bytes (a named pipe works too, and so does a file that
+    /// reports a size of 0 but has content, as those of /proc do); the decoder allocates the
+    /// size a header claims before it reads the pixels. Costs the file's size in memory, the
+    /// decoding and one copy of the pixels, which also turns them upside down when asked; a
+    /// PNG with a palette of fewer entries than its indices can name costs one more
+    /// inflation of its data, for the check of every index. Loads on different threads share
+    /// no state: the flip is done by the copy, never by a setting of the decoder.
     void load(const std::filesystem::path& path, bool flip);
 
     /// Back to width 0, height 0, format GL_RED, no bytes.
@@ -87,14 +89,17 @@ public:
     /// The file is written beside the path under a temporary name, then renamed onto it: a
     /// failed save leaves no file behind and whatever was at the path unchanged; a file it
     /// replaces keeps its permission bits; a symbolic link at the path is replaced, not
-    /// followed. Throws std::runtime_error "Cannot save
-    /// file \"path\": <why>." (path as the caller wrote it) for an unknown or missing
-    /// extension, an empty buffer, a format of another kind, a byte count other than width ×
-    /// height × channels, a size the encoder cannot take (over 2^31 bytes, or a side over
-    /// 65535 for TGA and JPEG), a directory at the path, and a file that cannot be made,
-    /// written or renamed there (with the system's reason); docs/errors.md lists the texts.
-    /// Makes no GL call. Costs the encoding (zlib for PNG) and the writing; the encoder's
-    /// flip setting is a process-wide one of the library, so one save at a time.
+    /// followed. A writable file in a folder where no file can be made is written in place
+    /// instead: not atomic then, a failure may leave it cut short. Throws std::runtime_error
+    /// "Cannot save file \"path\": <why>." (path as the caller wrote it) for an unknown or
+    /// missing extension, an empty buffer, a format of another kind, a byte count other than
+    /// width × height × channels, a size the encoder cannot take (over 2^31 bytes, or a side
+    /// over 65535 for TGA and JPEG), a directory or anything else but a regular file at the
+    /// path (a pipe, a device), a file the caller may not write, and a file that cannot be
+    /// made, written or renamed there (with the system's reason); docs/errors.md lists the
+    /// texts. Makes no GL call. Costs the encoding (zlib for PNG) into memory, a copy of the
+    /// pixels when flipped, and the writing. Saves on different threads share no state: the
+    /// rows are flipped in the copy, never by a setting of the encoder.
     void save(const std::filesystem::path& path, bool flip) const;
 
 private:

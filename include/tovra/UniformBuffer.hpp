@@ -9,6 +9,7 @@
 
 #include <tovra/Buffer.hpp>
 #include <tovra/EditMode.hpp>
+#include <tovra/OwnerContext.hpp>
 
 namespace tovra {
 
@@ -80,6 +81,7 @@ public:
 
 private:
     GLuint id = 0;
+    OwnerContext madeIn; // where the name is deleted
     GLuint point = 0;
     std::size_t bytes = 0;
     std::string labelText;

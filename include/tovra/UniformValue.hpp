@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <glm/gtc/type_ptr.hpp>
@@ -94,14 +95,14 @@ template <> struct MatrixCall<3, 4> : MatrixCallOf<__glewUniformMatrix3x4fv> {};
 template <> struct MatrixCall<4, 3> : MatrixCallOf<__glewUniformMatrix4x3fv> {};
 
 /// The GL type enumerants of scalars and vectors of 1 to 4 components, by component type.
-template <typename C> constexpr GLenum vectorTypes[4] = {};
-template <> constexpr GLenum vectorTypes<GLfloat>[4] = {GL_FLOAT, GL_FLOAT_VEC2, GL_FLOAT_VEC3, GL_FLOAT_VEC4};
-template <> constexpr GLenum vectorTypes<GLint>[4] = {GL_INT, GL_INT_VEC2, GL_INT_VEC3, GL_INT_VEC4};
-template <> constexpr GLenum vectorTypes<GLuint>[4] = {GL_UNSIGNED_INT, GL_UNSIGNED_INT_VEC2, GL_UNSIGNED_INT_VEC3, GL_UNSIGNED_INT_VEC4};
-template <> constexpr GLenum vectorTypes<GLdouble>[4] = {GL_DOUBLE, GL_DOUBLE_VEC2, GL_DOUBLE_VEC3, GL_DOUBLE_VEC4};
-template <> constexpr GLenum vectorTypes<bool>[4] = {GL_BOOL, GL_BOOL_VEC2, GL_BOOL_VEC3, GL_BOOL_VEC4};
+template <typename C> inline constexpr GLenum vectorTypes[4] = {};
+template <> inline constexpr GLenum vectorTypes<GLfloat>[4] = {GL_FLOAT, GL_FLOAT_VEC2, GL_FLOAT_VEC3, GL_FLOAT_VEC4};
+template <> inline constexpr GLenum vectorTypes<GLint>[4] = {GL_INT, GL_INT_VEC2, GL_INT_VEC3, GL_INT_VEC4};
+template <> inline constexpr GLenum vectorTypes<GLuint>[4] = {GL_UNSIGNED_INT, GL_UNSIGNED_INT_VEC2, GL_UNSIGNED_INT_VEC3, GL_UNSIGNED_INT_VEC4};
+template <> inline constexpr GLenum vectorTypes<GLdouble>[4] = {GL_DOUBLE, GL_DOUBLE_VEC2, GL_DOUBLE_VEC3, GL_DOUBLE_VEC4};
+template <> inline constexpr GLenum vectorTypes<bool>[4] = {GL_BOOL, GL_BOOL_VEC2, GL_BOOL_VEC3, GL_BOOL_VEC4};
 /// The GL type enumerants of float matrices, by columns and rows from 2 to 4.
-constexpr GLenum matrixTypes[3][3] = {{GL_FLOAT_MAT2, GL_FLOAT_MAT2x3, GL_FLOAT_MAT2x4},
+inline constexpr GLenum matrixTypes[3][3] = {{GL_FLOAT_MAT2, GL_FLOAT_MAT2x3, GL_FLOAT_MAT2x4},
                                       {GL_FLOAT_MAT3x2, GL_FLOAT_MAT3, GL_FLOAT_MAT3x4},
                                       {GL_FLOAT_MAT4x2, GL_FLOAT_MAT4x3, GL_FLOAT_MAT4}};
 // clang-format on
@@ -145,7 +146,10 @@ requires(N >= 2 && (detail::GLComponent<C> ||
     static constexpr int components = N;
     static constexpr GLenum glsl = detail::vectorTypes<C>[N - 1];
     static void set(GLint where, const Value& value) {
-        unpack(where, glm::vec<N, Component>(value));
+        if constexpr (std::same_as<C, bool>)
+            unpack(where, glm::vec<N, Component>(value));
+        else
+            unpack(where, value);
     }
     static void set(GLint where, GLsizei count,
                     const Value* first) requires(!std::same_as<C, bool>) {
@@ -191,5 +195,31 @@ struct UniformValue<std::vector<T>> {
                              values.empty() ? nullptr : values.data());
     }
 };
+
+namespace detail {
+
+/// The components of one value as its table entry's `Component`s, in GL's order (a matrix
+/// column by column).
+template <typename Value>
+auto componentsOf(const Value& value) {
+    using Table = UniformValue<Value>;
+    std::array<typename Table::Component, Table::components> parts{};
+    if constexpr (Table::components == 1) {
+        parts[0] = static_cast<typename Table::Component>(value);
+    } else {
+        std::size_t next = 0;
+        for (glm::length_t outer = 0; outer < value.length(); ++outer) {
+            if constexpr (requires { value[outer][0]; }) {
+                for (glm::length_t inner = 0; inner < value[outer].length(); ++inner)
+                    parts[next++] = value[outer][inner];
+            } else {
+                parts[next++] = static_cast<typename Table::Component>(value[outer]);
+            }
+        }
+    }
+    return parts;
+}
+
+} // namespace detail
 
 } // namespace tovra

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <tovra/Buffer.hpp>
+#include <tovra/OwnerContext.hpp>
 
 namespace tovra {
 
@@ -67,6 +68,7 @@ private:
     void release() noexcept;
 
     GLuint id = 0;
+    OwnerContext madeIn; // where the name is deleted
     std::string labelText;
 };
 

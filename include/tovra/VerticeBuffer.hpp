@@ -7,10 +7,13 @@
 #include <initializer_list>
 #include <list>
 #include <optional>
+#include <ranges>
+#include <type_traits>
 #include <vector>
 
 #include <tovra/DynamicBuffer.hpp>
 #include <tovra/EditMode.hpp>
+#include <tovra/Transformable.hpp>
 #include <tovra/layout.hpp>
 
 namespace tovra {
@@ -90,6 +93,28 @@ public:
     VerticeBuffer(VerticeBuffer&&) noexcept = default;
     VerticeBuffer& operator=(VerticeBuffer&&) noexcept = default;
 
+    using DynamicBuffer::push_back;
+    using DynamicBuffer::set;
+
+    /// Replaces the content with the `model()` of each object, 16 floats (one `MAT4`, column
+    /// by column) per object, in the range's order; then as `set(data)`. For a buffer whose
+    /// layout is one `MAT4`: any other throws std::invalid_argument before any GL call.
+    template <std::ranges::input_range Objects>
+    requires std::is_base_of_v<Transformable,
+                               std::remove_cvref_t<std::ranges::range_reference_t<Objects>>>
+    void set(const Objects& objects) {
+        requireModelLayout();
+        std::vector<float> floats;
+        if constexpr (std::ranges::sized_range<Objects>)
+            floats.reserve(std::ranges::size(objects) * modelFloats);
+        for (const Transformable& object : objects)
+            appendModel(floats, object);
+        set(floats);
+    }
+    /// Appends the object's `model()` as one record, as `push_back` does; for a layout of one
+    /// `MAT4` (std::invalid_argument otherwise, before any GL call).
+    void push_back(const Transformable& object);
+
     /// Binds the vertex array and draws the `vertices()` whole vertices held, from the first,
     /// with `glDrawArrays(mode, 0, vertices())`; the vertex array stays bound. An empty
     /// buffer (no whole vertex) draws nothing and makes no GL call at all. Costs one bind and
@@ -132,6 +157,11 @@ protected:
     void wire() const override;
 
 private:
+    static constexpr std::size_t modelFloats = 16;
+    /// Throws std::invalid_argument unless the layout is one `MAT4`.
+    void requireModelLayout() const;
+    /// Appends the 16 floats of `object.model()`.
+    static void appendModel(std::vector<float>& floats, const Transformable& object);
     /// Checks a per-instance layout and settles its first location (see the constructor).
     void instance(const VertexArray& vertexArray, const PerInstance& instancing);
 
@@ -147,5 +177,7 @@ private:
 VerticeBuffer& operator<<(VerticeBuffer& buffer, std::initializer_list<float> data);
 /// Appends the floats; chains.
 VerticeBuffer& operator<<(VerticeBuffer& buffer, const std::vector<float>& data);
+/// Appends the object's `model()` (`push_back(object)`); chains.
+VerticeBuffer& operator<<(VerticeBuffer& buffer, const Transformable& object);
 
 } // namespace tovra

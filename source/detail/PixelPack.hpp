@@ -1,8 +1,8 @@
 #pragma once
 
-// Reading pixels back from GL into client memory, for the read operations of FrameBuffer and
-// Texture: the pack state set for tight rows and put back afterwards, and bindings put back
-// as they were found.
+// Moving pixels between GL and client memory, for the uploads and reads of FrameBuffer and
+// Texture: the pack and unpack state set for tight rows and put back afterwards, and bindings
+// put back as they were found.
 
 #include <GL/glew.h>
 
@@ -10,52 +10,72 @@
 #include <cstdint>
 #include <vector>
 
+#include "detail/GLQuery.hpp"
+
 namespace tovra::detail {
 
-/// One value of `glGetIntegerv`.
-inline GLint integer(GLenum name) {
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
-}
+/// The pixel-store state of one direction: packing (GL to client memory) or unpacking
+/// (client memory to GL).
+struct PixelStore {
+    static constexpr std::size_t count = 8;
+    GLenum names[count];
+    GLenum buffer;
+    GLenum bufferBinding;
+};
 
-/// For its lifetime, GL packs pixels into client memory as tightly packed rows: alignment 1,
-/// no row length, skips or image height of its own, no byte swapping, and no buffer bound to
-/// GL_PIXEL_PACK_BUFFER (which would turn the destination pointer into a buffer offset).
-/// Whatever it found is set again when it goes. Costs 9 queries and up to 18 state calls.
-class TightPacking {
+inline constexpr PixelStore packState{{GL_PACK_ALIGNMENT, GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS,
+                                       GL_PACK_SKIP_PIXELS, GL_PACK_IMAGE_HEIGHT,
+                                       GL_PACK_SKIP_IMAGES, GL_PACK_SWAP_BYTES, GL_PACK_LSB_FIRST},
+                                      GL_PIXEL_PACK_BUFFER,
+                                      GL_PIXEL_PACK_BUFFER_BINDING};
+inline constexpr PixelStore unpackState{
+    {GL_UNPACK_ALIGNMENT, GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS,
+     GL_UNPACK_IMAGE_HEIGHT, GL_UNPACK_SKIP_IMAGES, GL_UNPACK_SWAP_BYTES, GL_UNPACK_LSB_FIRST},
+    GL_PIXEL_UNPACK_BUFFER,
+    GL_PIXEL_UNPACK_BUFFER_BINDING};
+
+/// For its lifetime, GL moves pixels between client memory and itself as tightly packed rows:
+/// alignment 1, no row length, skips or image height of its own, no byte swapping, and no
+/// buffer bound to the direction's pixel buffer (which would turn the client pointer into a
+/// buffer offset) -- or `through` bound there, to move pixels at offsets into that buffer.
+/// Whatever it found is set again when it goes. Costs 9 queries and up to 18 state calls,
+/// only for what differs.
+template <const PixelStore& store>
+class TightRows {
 public:
-    TightPacking() {
-        for (std::size_t i = 0; i < count; ++i) {
-            saved[i] = integer(names[i]);
+    explicit TightRows(GLuint through = 0)
+        : target(through) {
+        for (std::size_t i = 0; i < PixelStore::count; ++i) {
+            saved[i] = integer(store.names[i]);
             if (saved[i] != tight[i])
-                glPixelStorei(names[i], tight[i]);
+                glPixelStorei(store.names[i], tight[i]);
         }
-        packBuffer = integer(GL_PIXEL_PACK_BUFFER_BINDING);
-        if (packBuffer != 0)
-            glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        buffer = integer(store.bufferBinding);
+        if (static_cast<GLuint>(buffer) != target)
+            glBindBuffer(store.buffer, target);
     }
-    ~TightPacking() {
-        for (std::size_t i = 0; i < count; ++i)
+    ~TightRows() {
+        for (std::size_t i = 0; i < PixelStore::count; ++i)
             if (saved[i] != tight[i])
-                glPixelStorei(names[i], saved[i]);
-        if (packBuffer != 0)
-            glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
+                glPixelStorei(store.names[i], saved[i]);
+        if (static_cast<GLuint>(buffer) != target)
+            glBindBuffer(store.buffer, static_cast<GLuint>(buffer));
     }
-    TightPacking(const TightPacking&) = delete;
-    TightPacking& operator=(const TightPacking&) = delete;
+    TightRows(const TightRows&) = delete;
+    TightRows& operator=(const TightRows&) = delete;
 
 private:
-    static constexpr std::size_t count = 8;
-    static constexpr GLenum names[count] = {
-        GL_PACK_ALIGNMENT,    GL_PACK_ROW_LENGTH,  GL_PACK_SKIP_ROWS,  GL_PACK_SKIP_PIXELS,
-        GL_PACK_IMAGE_HEIGHT, GL_PACK_SKIP_IMAGES, GL_PACK_SWAP_BYTES, GL_PACK_LSB_FIRST,
-    };
-    static constexpr GLint tight[count] = {1, 0, 0, 0, 0, 0, GL_FALSE, GL_FALSE};
+    static constexpr GLint tight[PixelStore::count] = {1, 0, 0, 0, 0, 0, GL_FALSE, GL_FALSE};
 
-    GLint saved[count] = {};
-    GLint packBuffer = 0;
+    GLuint target;
+    GLint saved[PixelStore::count] = {};
+    GLint buffer = 0;
 };
+
+/// Reads into client memory as it lies: the read paths of FrameBuffer and Texture.
+using TightPacking = TightRows<packState>;
+/// Uploads client memory as it lies: every store of Texture.
+using TightUnpacking = TightRows<unpackState>;
 
 /// Binds `name` to `target` for its lifetime and binds back what `query` reported before.
 /// For the binding points set with one call of `bind(target, name)`: framebuffers, textures on

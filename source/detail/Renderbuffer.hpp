@@ -1,53 +1,48 @@
 #pragma once
 
-// What a frame buffer's Settings mean in GL: the formats, the limits a target is checked
-// against before anything is made, and the bindings its allocations set and put back.
+// One GL renderbuffer, owned: made, given storage, attached and deleted once.
 
 #include <GL/glew.h>
 
-#include <string>
-
-#include <tovra/FrameBuffer.hpp>
+#include <tovra/OwnerContext.hpp>
 
 namespace tovra::detail {
 
-/// How a colour or depth format is allocated as a texture without contents.
-struct StorageFormat {
-    GLenum internal;
-    const char* name;
-    GLenum pixelFormat;
-    GLenum type;
-    /// For depth formats: the attachment point (depth, or depth and stencil).
-    GLenum attachment;
-};
-
-/// The colour format, or null when it is not one a target can have.
-[[nodiscard]] const StorageFormat* colourFormat(GLenum internal);
-/// The depth format, or null when it is not one a target can have.
-[[nodiscard]] const StorageFormat* depthFormat(GLenum internal);
-/// GL's name of a format or status ("GL_RGBA16F"), or its value in hexadecimal.
-[[nodiscard]] std::string enumName(GLenum value);
-
-/// Throws what the Settings constructor throws for a bad setting or size; makes only
-/// glGetIntegerv and glGetInternalformativ calls.
-void checkSettings(GLuint width, GLuint height, const FrameBuffer::Settings& settings);
-/// Throws what the Settings constructor throws for a bad size alone.
-void checkSize(GLuint width, GLuint height, const FrameBuffer::Settings& settings);
-
-/// Puts back, when it goes, the texture bound to GL_TEXTURE_2D on the active unit, the
-/// renderbuffer binding and the pixel-unpack buffer, which it unbinds so that storage
-/// allocated without data reads no buffer.
-class StorageBindings {
+/// Owns one renderbuffer name. Default-constructed it holds none; `Renderbuffer::make` gets
+/// one from GL. Not copyable; a moved-from owner holds 0 and deletes nothing.
+class Renderbuffer {
 public:
-    StorageBindings();
-    ~StorageBindings();
-    StorageBindings(const StorageBindings&) = delete;
-    StorageBindings& operator=(const StorageBindings&) = delete;
+    Renderbuffer() = default;
+    /// `glGenRenderbuffers` for one name; throws what `requireName` throws, naming `owner`,
+    /// when GL gives 0 (no current context).
+    [[nodiscard]] static Renderbuffer make(const char* owner);
+    /// `glDeleteRenderbuffers` of the name, when there is one.
+    ~Renderbuffer();
+    Renderbuffer(const Renderbuffer&) = delete;
+    Renderbuffer& operator=(const Renderbuffer&) = delete;
+    Renderbuffer(Renderbuffer&& other) noexcept;
+    Renderbuffer& operator=(Renderbuffer&& other) noexcept;
+
+    [[nodiscard]] GLuint name() const { return id; }
+
+    /// Binds it to GL_RENDERBUFFER (left bound) and gives it `format` storage of width ×
+    /// height: `glRenderbufferStorage` for 0 samples, `glRenderbufferStorageMultisample`
+    /// otherwise. GL errors stay pending.
+    void allocate(GLenum format, GLsizei samples, GLsizei width, GLsizei height) const;
+    /// Whether the bound renderbuffer's storage is width × height as GL reports it (two
+    /// queries): false when GL did not make it.
+    [[nodiscard]] static bool madeAt(GLsizei width, GLsizei height);
+    /// Attaches it at `attachment` of the framebuffer bound to GL_FRAMEBUFFER.
+    void attach(GLenum attachment) const;
 
 private:
-    GLint texture = 0;
-    GLint renderbuffer = 0;
-    GLint unpackBuffer = 0;
+    explicit Renderbuffer(GLuint name, OwnerContext context)
+        : id(name)
+        , madeIn(context) {}
+    void release() noexcept;
+
+    GLuint id = 0;
+    OwnerContext madeIn;
 };
 
 } // namespace tovra::detail

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <fstream>
 #include <optional>
 #include <string_view>
 
@@ -109,6 +110,11 @@ private:
             std::to_string(line) + ": #include \"" + std::string(name) + "\": ";
         if (!std::filesystem::is_regular_file(target))
             fail(file, line, where + "no file at " + target.string());
+        if (stack.size() >= maxIncludeDepth)
+            fail(stack.front(), 0,
+                 "#include nested deeper than " + std::to_string(maxIncludeDepth) +
+                     " files from this one (at " + file.string() + ":" + std::to_string(line) +
+                     ", including \"" + std::string(name) + "\")");
         const path canonical = std::filesystem::canonical(target);
         if (const auto loop = std::find(stack.begin(), stack.end(), canonical);
             loop != stack.end()) {
@@ -166,6 +172,37 @@ ShaderText expandIncludes(const path& file, std::string text,
     Expander expander(read, lineNamesNextLine(text));
     expander.expand(file, text, 0);
     return std::move(expander.out);
+}
+
+namespace {
+
+bool identifierChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+
+/// Where the whole word `word` first stands in `text` at or after `from`; npos for nowhere.
+std::size_t findWord(std::string_view text, std::string_view word, std::size_t from = 0) {
+    for (std::size_t at = text.find(word, from); at != std::string_view::npos;
+         at = text.find(word, at + 1)) {
+        const bool before = at == 0 || !identifierChar(text[at - 1]);
+        const std::size_t end = at + word.size();
+        if (before && (end == text.size() || !identifierChar(text[end])))
+            return at;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+bool declaresUniform(const std::filesystem::path& file, std::string_view name) {
+    std::ifstream stream(file, std::ios::binary);
+    std::string line;
+    while (!name.empty() && std::getline(stream, line)) {
+        const std::size_t keyword = findWord(line, "uniform");
+        if (keyword != std::string::npos && findWord(line, name, keyword + 7) != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 void mapToOrigins(std::vector<error::Diagnostic>& diagnostics, const ShaderText& text) {

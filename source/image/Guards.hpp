@@ -3,7 +3,9 @@
 // Checks that keep malformed image files away from the image decoder TextureBuffer uses.
 // Internal to the library: not installed, not part of its interface.
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <streambuf>
 
 namespace tovra::detail {
@@ -29,16 +31,18 @@ namespace tovra::detail {
 ///   below -1 to a byte, which is undefined).
 ///
 /// Every well-formed file passes, and so does any file the decoder refuses safely on its own.
-/// Reads the stream from its current position, each byte at most once, seeking past the data
-/// of PNG chunks where the stream can seek; bytes past the end read as 0, as the decoder reads
-/// them. The image data of a PNG with a palette of fewer entries than its indices can name is
-/// read, inflated and unfiltered once more, as the decoder will: loading such a file costs
-/// about 1.4 times what the decoder alone costs. Throws nothing but what the stream throws
-/// (and `std::bad_alloc`).
+/// Reads the bytes front to back, each at most once; bytes past the end read as 0, as the
+/// decoder reads them. The image data of a PNG with a palette of fewer entries than its
+/// indices can name is inflated and unfiltered once more, as the decoder will: loading such a
+/// file costs about 1.4 times what the decoder alone costs. Throws nothing but
+/// `std::bad_alloc`.
+[[nodiscard]] bool decoderSafe(std::span<const std::uint8_t> file);
+
+/// `decoderSafe` over what `in` holds from its current position to its end.
 [[nodiscard]] bool decoderSafe(std::streambuf& in);
 
-/// `decoderSafe` over the file at `path`, opened for reading; a file that cannot be opened
-/// holds no bytes and passes (the decoder then finds no image in it).
+/// `decoderSafe` over the file at `path`, read as `readFileBytes` reads it; a file that cannot
+/// be opened holds no bytes and passes (the decoder then finds no image in it).
 [[nodiscard]] bool decoderSafe(const std::filesystem::path& path);
 
 } // namespace tovra::detail

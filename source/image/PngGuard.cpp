@@ -2,11 +2,27 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "image/Decoder.hpp"
 
 namespace tovra::detail {
 
 namespace {
+
+/// What the decoder reads the image data of a PNG with a palette (colour type 3) with.
+struct PalettedPng {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    unsigned depth = 8;      ///< bits per index: 1, 2, 4 or 8
+    bool interlaced = false; ///< Adam7
+    bool zlibHeader = true;  ///< false after a CgBI chunk: raw deflate data
+    unsigned entries = 0;    ///< palette entries the file gives, the most of any PLTE chunk
+};
 
 /// One Adam7 pass (or the whole image): its first column and row, and its spacing.
 struct Pass {
@@ -83,8 +99,16 @@ bool rowInPalette(const std::uint8_t* row, std::uint32_t columns, unsigned depth
     return true;
 }
 
-} // namespace
-
+/// Whether every pixel of a PNG with a palette indexes one of the entries its file gives.
+/// The decoder keeps the palette in 256 uninitialised entries, fills only those of the PLTE
+/// chunks, and looks every index up without a check. `compressed` is the image data of all
+/// IDAT chunks in order; it is inflated and unfiltered as the decoder does it (each Adam7 pass
+/// on its own), and the indices are read as the decoder unpacks them, the padding bits at the
+/// end of a row left out. Data the decoder refuses (a bad stream, too few bytes, an unknown
+/// filter, a depth other than 1, 2, 4 or 8, an image over its size limits) passes: it then
+/// finds no image on its own.
+/// Costs one inflation of the data and one pass over it, except for a palette with an entry
+/// for every index the depth can hold, which needs no look at the data.
 bool pngIndicesInPalette(const PalettedPng& png, const std::vector<std::uint8_t>& compressed) {
     constexpr std::uint32_t largest = 1U << 24; // the decoder's limit on either side
     const bool depthTaken = png.depth == 1 || png.depth == 2 || png.depth == 4 || png.depth == 8;
@@ -127,6 +151,67 @@ bool pngIndicesInPalette(const PalettedPng& png, const std::vector<std::uint8_t>
         }
     }
     return true;
+}
+
+} // namespace
+
+bool pngChunksFit(Bytes& bytes) {
+    const auto word = [&bytes] {
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int c = bytes.next();
+            if (c == Bytes::end)
+                return std::optional<std::uint32_t>();
+            value = (value << 8) | static_cast<std::uint32_t>(c);
+        }
+        return std::optional<std::uint32_t>(value);
+    };
+    constexpr std::uint32_t header = 0x49484452;    // "IHDR"
+    constexpr std::uint32_t palette = 0x504C5445;   // "PLTE"
+    constexpr std::uint32_t imageData = 0x49444154; // "IDAT"
+    constexpr std::uint32_t imageEnd = 0x49454E44;  // "IEND"
+    constexpr std::uint32_t apple = 0x43674249;     // "CgBI": raw deflate data follows
+    constexpr int paletteColour = 3;
+    PalettedPng png;
+    bool paletted = false;
+    bool headerRead = false;
+    bool data = false;
+    std::vector<std::uint8_t> compressed;
+    for (;;) {
+        const auto length = word();
+        const auto type = word();
+        if (!length || !type)
+            return true;
+        if (*type == imageEnd)
+            return !paletted || !data || pngIndicesInPalette(png, compressed);
+        std::uint32_t left = *length;
+        if (*type == header && !headerRead && left == 13) {
+            headerRead = true;
+            png.width = word().value_or(0);
+            png.height = word().value_or(0);
+            png.depth = static_cast<unsigned>(std::max(bytes.next(), 0));
+            paletted = bytes.next() == paletteColour && png.depth <= 8;
+            bytes.skip(2); // compression and filter methods
+            png.interlaced = bytes.next() == 1;
+            left = 0;
+        } else if (*type == palette && left <= 256 * 3 && left % 3 == 0) {
+            png.entries = std::max(png.entries, static_cast<unsigned>(left / 3));
+        } else if (*type == apple) {
+            png.zlibHeader = false;
+        } else if (*type == imageData) {
+            if (!data && left == 0)
+                return false;
+            data = true;
+            if (paletted) {
+                if (!bytes.append(compressed, left))
+                    return false;
+                left = 0;
+            }
+        }
+        // The rest of the chunk's data, and its CRC.
+        if (!bytes.advance(std::uint64_t{left} + 4))
+            return false;
+    }
 }
 
 } // namespace tovra::detail

@@ -9,20 +9,13 @@ namespace tovra::detail {
 
 namespace {
 
-std::uint32_t big(Bytes& bytes, int size) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < size; ++i)
-        value = (value << 8) | static_cast<std::uint32_t>(std::max(bytes.next(), 0));
-    return value;
-}
-
 /// Reads one channel of `pixels` values as the decoder does and hands each to `take` with its
 /// index; false for run-length data the decoder refuses.
 template <typename Take>
 bool readChannel(Bytes& bytes, std::size_t pixels, bool runLength, bool wide, Take take) {
     if (!runLength) {
         for (std::size_t i = 0; i < pixels; ++i)
-            take(i, wide ? static_cast<int>(big(bytes, 2) >> 8) : std::max(bytes.next(), 0));
+            take(i, wide ? static_cast<int>(bytes.big(2) >> 8) : std::max(bytes.next(), 0));
         return true;
     }
     std::size_t count = 0;
@@ -66,25 +59,25 @@ bool inRange(int colour, int alpha) {
 } // namespace
 
 bool psdMatteInRange(Bytes& bytes) {
-    if (big(bytes, 2) != 1)
+    if (bytes.big(2) != 1)
         return true; // a version the decoder refuses
     bytes.skip(6);
-    const std::uint32_t channels = big(bytes, 2);
-    const auto height = static_cast<std::int32_t>(big(bytes, 4));
-    const auto width = static_cast<std::int32_t>(big(bytes, 4));
-    const std::uint32_t depth = big(bytes, 2);
+    const std::uint32_t channels = bytes.big(2);
+    const auto height = static_cast<std::int32_t>(bytes.big(4));
+    const auto width = static_cast<std::int32_t>(bytes.big(4));
+    const std::uint32_t depth = bytes.big(2);
     constexpr std::int32_t largest = 1 << 24;
     if (channels > 16 || height > largest || width > largest || (depth != 8 && depth != 16) ||
-        big(bytes, 2) != 3)
+        bytes.big(2) != 3)
         return true;
     // Mode data, image resources, layers: each a length and its bytes.
     for (int section = 0; section < 3; ++section) {
-        const std::uint32_t length = big(bytes, 4);
+        const std::uint32_t length = bytes.big(4);
         if (length > 0x7FFFFFFFU)
             return false;
         (void)bytes.advance(length); // at the end when the file is shorter
     }
-    const std::uint32_t compression = big(bytes, 2);
+    const std::uint32_t compression = bytes.big(2);
     if (compression > 1 || height < 0 || width < 0 || std::int64_t{width} * height * 4 > 0x7FFFFFFF)
         return true;
     if (channels < 4)

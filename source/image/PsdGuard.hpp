@@ -1,7 +1,7 @@
 #pragma once
 
-// The check of a Photoshop file's colours against its alpha, part of the checks that keep
-// malformed image files away from the image decoder (ImageGuards.hpp). Internal to the library.
+// The check of a Photoshop file's colours against its alpha, one of those that keep malformed
+// image files away from the image decoder (Guards.hpp). Internal to the library.
 
 #include "image/ByteReader.hpp"
 

@@ -15,7 +15,6 @@
 #include <stb/stb_image.h>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -258,14 +257,11 @@ TEST(DemoScene, SamplerNotActiveEndsTheFirstFrame) {
     ASSERT_EQ(demo.wait(60s), std::optional<int>(1));
     std::vector<std::string> expected(normalOutput.begin(), normalOutput.end() - 1);
     EXPECT_EQ(lines(demo.out()), expected);
-    // The message is the standard library's own for a missing key.
-    std::string missingKey;
-    try {
-        (void)std::unordered_map<std::string, unsigned>().at("uSamp");
-    } catch (const std::out_of_range& error) {
-        missingKey = error.what();
-    }
-    EXPECT_EQ(demo.err(), missingKey + "\n");
+    // The error names the uniform, the program's files and why the name has no location.
+    EXPECT_EQ(demo.err(), "Program 4 (assets/shaders/Texture.vert, assets/shaders/Texture.frag) "
+                          "has no active uniform \"uSamp\": it is declared in "
+                          "assets/shaders/Texture.frag but not active (the compiler removed it "
+                          "as unused)\n");
 }
 
 } // namespace

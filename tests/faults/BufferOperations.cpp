@@ -147,6 +147,9 @@ public:
                 "; it keeps its " + std::to_string(before.size) + " elements.",
             "The store of buffer " + name +
                 " was lost while mapped (glUnmapBuffer gave GL_FALSE); its contents are undefined.",
+            "Cannot fill a new store of " + std::to_string(bytes) + " bytes for buffer " + name +
+                " (GL gave GL_OUT_OF_MEMORY); it keeps its " + std::to_string(before.size) +
+                " elements.",
             "Cannot map the store of buffer " + name + " for reading.",
             "Cannot map the store of buffer " + name + " for reading and writing.",
         };

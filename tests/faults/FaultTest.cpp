@@ -192,7 +192,7 @@ TEST_P(DemoUnderFault, PrintsOneLineAndExitsWithOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Functions, DemoUnderFault,
-                         ::testing::ValuesIn(tovra::test::faults::faultableFunctions()),
+                         ::testing::ValuesIn(tovra::test::faults::demoFaultableFunctions()),
                          [](const auto& info) { return info.param; });
 
 } // namespace

@@ -449,7 +449,8 @@ public:
                 // A link or compile that GL reports failed, with whatever log GL wrote.
                 "Unknow : \n*", file + " : \n *",
                 // A uniform GL gives no location is not entered: setting it is refused.
-                "unordered_map::at",
+                // ("Program <id> (<files>) has no active uniform ...").
+                "Program *",
                 file + " : \n Cannot create a shader of stage " +
                     std::to_string(GL_FRAGMENT_SHADER) + ": glCreateShader gave 0 *"};
     }

@@ -41,4 +41,7 @@ const std::vector<std::string>& operationNames();
 /// The GL functions the shim can make fail.
 const std::vector<std::string>& faultableFunctions();
 
+/// Those of them the demo calls.
+const std::vector<std::string>& demoFaultableFunctions();
+
 } // namespace tovra::test::faults

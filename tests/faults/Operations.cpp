@@ -43,7 +43,24 @@ const std::vector<std::string>& faultableFunctions() {
         "glMapBuffer",           "glUnmapBuffer",
         "glGetUniformLocation",  "glCheckFramebufferStatus",
         "glGetShaderiv",         "glGetProgramiv",
+        "glBufferSubData",       "glCopyBufferSubData",
     };
+    return functions;
+}
+
+} // namespace tovra::test::faults
+
+namespace tovra::test::faults {
+
+const std::vector<std::string>& demoFaultableFunctions() {
+    // The demo's buffers never grow, so it makes no copy of a store nor a partial upload.
+    static const std::vector<std::string> functions = [] {
+        std::vector<std::string> made;
+        for (const std::string& function : faultableFunctions())
+            if (function != "glBufferSubData" && function != "glCopyBufferSubData")
+                made.push_back(function);
+        return made;
+    }();
     return functions;
 }
 

@@ -195,11 +195,12 @@ protected:
     GLint location = -1;
 };
 
-// The setters do not check the uniform's type: a float for an int uniform is GL's
-// GL_INVALID_OPERATION, and the value stays.
+// A float for an int uniform is no conversion GL makes: refused before any GL call (GL
+// would raise GL_INVALID_OPERATION), and the value stays.
 TEST_F(BadUniform, ValueOfAnotherType) {
-    program.setUniform("uCount", 2.5f);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
+    EXPECT_THROW(program.setUniform("uCount", 2.5f), std::invalid_argument);
+    EXPECT_THROW(program.setUniform(std::string("uCount"), 2.5), std::invalid_argument);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_EQ(value(), 3);
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,37 @@ TEST_F(DrawTest, ElementsDrawTheIndexedVertices) {
     EXPECT_EQ(lit(), (Lit{"1,0", "3,0", "6,0"}));
     EXPECT_EQ(tovra::test::buffers::boundVertexArray(), array.identifier());
     EXPECT_EQ(tovra::test::buffers::boundElementBuffer(), indices.identifier());
+}
+
+// Owners moved into containers keep drawing; a growth after the vertex array moved wires the
+// new store into the vertex array that holds the name now.
+TEST_F(DrawTest, MovedOwnersDrawAndTheirVertexArrayMayMove) {
+    std::vector<VertexArray> arrays;
+    std::optional<VertexArray> made(std::in_place, false);
+    VerticeBuffer vertices(*made, {tovra::layout::VEC2}, points({1, 3}), EditMode::STATIC);
+    ElementBuffer indices(*made, std::vector<unsigned>{0}, EditMode::STATIC);
+    arrays.push_back(std::move(*made));
+    made.reset();
+    std::vector<VerticeBuffer> vertexBuffers;
+    vertexBuffers.push_back(std::move(vertices));
+    std::vector<ElementBuffer> indexBuffers;
+    indexBuffers.push_back(std::move(indices));
+
+    vertexBuffers[0].push_back(points({6}));
+    indexBuffers[0].push_back({2});
+    // The moved-from owners hold nothing and draw nothing.
+    vertices.draw(GL_POINTS);
+    indices.draw(GL_POINTS);
+    EXPECT_EQ(lit(), Lit{});
+    indexBuffers[0].draw(GL_POINTS);
+    EXPECT_EQ(lit(), (Lit{"1,0", "6,0"}));
+    glClear(GL_COLOR_BUFFER_BIT);
+    vertexBuffers[0].draw(GL_POINTS);
+    EXPECT_EQ(lit(), (Lit{"1,0", "3,0", "6,0"}));
+    const GLuint array = arrays[0].identifier();
+    EXPECT_EQ(tovra::test::buffers::attributeOf(array, 0).buffer,
+              static_cast<GLint>(vertexBuffers[0].identifier()));
+    EXPECT_EQ(tovra::test::buffers::elementBufferOf(array), indexBuffers[0].identifier());
 }
 
 TEST_F(DrawTest, ElementsDrawInstances) {

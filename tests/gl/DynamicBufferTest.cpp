@@ -43,6 +43,9 @@ struct VertexForm {
                                       EditMode mode = EditMode::STATIC) {
         return std::make_unique<Type>(vertexArray, std::list{tovra::layout::VEC1}, data, mode);
     }
+    static GLuint wiredIn(const VertexArray& vertexArray) {
+        return static_cast<GLuint>(attributeOf(vertexArray.identifier(), 0).buffer);
+    }
 };
 
 struct ElementForm {
@@ -59,6 +62,9 @@ struct ElementForm {
                                       const std::vector<Element>& data,
                                       EditMode mode = EditMode::STATIC) {
         return std::make_unique<Type>(vertexArray, data, mode);
+    }
+    static GLuint wiredIn(const VertexArray& vertexArray) {
+        return elementBufferOf(vertexArray.identifier());
     }
 };
 
@@ -136,6 +142,49 @@ TYPED_TEST(DynamicBufferTest, TypeTraits) {
     static_assert(std::is_nothrow_move_constructible_v<Type>);
     static_assert(std::is_nothrow_move_assignable_v<Type>);
     static_assert(!std::is_copy_constructible_v<Base>);
+}
+
+TYPED_TEST(DynamicBufferTest, AMovedFromBufferHoldsNothingBindsNothingAndDeletesNothing) {
+    using Type = typename TypeParam::Type;
+    const VertexArray vertexArray(false);
+    auto from = this->filled(vertexArray, {1, 2, 3}, 4);
+    const GLuint name = from->identifier();
+    auto to = std::make_unique<Type>(std::move(*from));
+    EXPECT_EQ(from->identifier(), 0u);
+    EXPECT_EQ(from->size(), 0u);
+    EXPECT_EQ(from->max_size(), 0u);
+    EXPECT_EQ(to->identifier(), name);
+    EXPECT_EQ(to->size(), 3u);
+    EXPECT_EQ(to->max_size(), 4u);
+
+    glBindVertexArray(0);
+    glBindBuffer(TypeParam::target, 0);
+    from->bind();
+    from->unbind();
+    EXPECT_EQ(boundVertexArray(), 0u);
+    EXPECT_EQ(this->boundBuffer(), 0u);
+    EXPECT_THROW(from->push_back(this->elements({1})), std::logic_error);
+    EXPECT_THROW(from->set(this->elements({1})), std::logic_error);
+    EXPECT_THROW(from->reserve(8), std::logic_error);
+    EXPECT_TRUE(from->extract().empty());
+    from.reset();
+    this->expectStore(name, {1, 2, 3}, 4);
+
+    auto other = this->filled(vertexArray, {7}, 1);
+    const GLuint otherName = other->identifier();
+    *other = std::move(*to);
+    EXPECT_EQ(glIsBuffer(otherName), GL_FALSE);
+    EXPECT_EQ(other->identifier(), name);
+    to.reset();
+    this->expectStore(name, {1, 2, 3}, 4);
+    EXPECT_NO_GL_ERROR();
+}
+
+TYPED_TEST(DynamicBufferTest, AMovedFromVertexArrayIsRefused) {
+    VertexArray from(false);
+    const VertexArray to(std::move(from));
+    EXPECT_THROW((void)TypeParam::make(from, 4), std::invalid_argument);
+    EXPECT_NO_GL_ERROR();
 }
 
 TYPED_TEST(DynamicBufferTest, ConstructionWithCapacityMakesAnEmptyStore) {
@@ -460,7 +509,9 @@ TYPED_TEST(DynamicBufferTest, InsertInPlaceThrowsWhenTheStoreCannotBeMapped) {
         buffer->insert(this->elements({9}), 1);
         ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("Cannot map"), std::string::npos) << error.what();
+        EXPECT_EQ(error.what(), "Cannot map the store of buffer " +
+                                    std::to_string(buffer->identifier()) +
+                                    " for reading and writing.");
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
     // The mapping made elsewhere is its owner's to release: it is still there.
@@ -489,11 +540,45 @@ TYPED_TEST(DynamicBufferTest, GrowthThrowsWhenTheStoreCannotBeRead) {
     this->expectStore(before, {1, 2, 3}, 3);
 }
 
+// GL reports its error state for the whole context: an error pending when a growth has copied
+// may be the copy's own (out of memory), so the old store stays.
+TYPED_TEST(DynamicBufferTest, GrowthWithAnErrorPendingKeepsTheOldStore) {
+    const VertexArray vertexArray(false);
+    const auto buffer = this->filled(vertexArray, {1, 2, 3}, 3);
+    const GLuint before = buffer->identifier();
+    glEnable(GL_NONE);
+    try {
+        buffer->push_back(this->elements({9, 9}));
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(error.what(), "Cannot fill a new store of " +
+                                    std::to_string(5 * sizeof(typename TestFixture::Element)) +
+                                    " bytes for buffer " + std::to_string(before) +
+                                    " (GL gave GL_INVALID_ENUM); it keeps its 3 elements.");
+    }
+    EXPECT_NO_GL_ERROR();
+    EXPECT_EQ(buffer->identifier(), before);
+    EXPECT_EQ(buffer->size(), 3u);
+    EXPECT_EQ(buffer->max_size(), 3u);
+    this->expectStore(before, {1, 2, 3}, 3);
+    EXPECT_EQ(integer(GL_COPY_WRITE_BUFFER_BINDING), 0);
+    EXPECT_EQ(TypeParam::wiredIn(vertexArray), before);
+
+    buffer->push_back(this->elements({9, 9}));
+    this->expectStore(buffer->identifier(), {1, 2, 3, 9, 9}, 5);
+}
+
 TYPED_TEST(DynamicBufferTest, ExtractThrowsWhenTheStoreCannotBeMapped) {
     const VertexArray vertexArray(false);
     const auto buffer = this->filled(vertexArray, {1, 2, 3}, 8);
     ASSERT_NE(this->mapElsewhere(*buffer), nullptr);
-    EXPECT_THROW((void)buffer->extract(), std::runtime_error);
+    try {
+        (void)buffer->extract();
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(error.what(), "Cannot map the store of buffer " +
+                                    std::to_string(buffer->identifier()) + " for reading.");
+    }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
     this->unmapElsewhere(*buffer);
     EXPECT_EQ(buffer->extract(), this->elements({1, 2, 3}));

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <glm/ext/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>
 #include <list>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include <tovra/Program.hpp>
+#include <tovra/Transformable.hpp>
 #include <tovra/VertexArray.hpp>
 #include <tovra/VerticeBuffer.hpp>
 #include <tovra/layout.hpp>
@@ -92,6 +94,63 @@ TEST_F(InstancedBufferTest, AGivenLocationAndDivisorAreWiredThere) {
     expectWired(vertexArray, vertices, {{0, 2, 0}}, 8, 0);
     for (const GLuint unused : {1u, 2u, 3u, 4u, 5u})
         EXPECT_EQ(attributeOf(vertexArray.identifier(), unused).enabled, GL_FALSE) << unused;
+}
+
+// The last four locations hold a matrix exactly: the bound is GL's count, not one short of it.
+TEST_F(InstancedBufferTest, AMatrixFitsInTheLastFourLocations) {
+    const VertexArray vertexArray(false);
+    const GLuint last = maxAttributes() - 4;
+    const VerticeBuffer instances(vertexArray, {MAT4}, 32, EditMode::STATIC, {2, last});
+    EXPECT_EQ(instances.firstLocation(), last);
+    expectWired(vertexArray, instances,
+                {{last, 4, 0}, {last + 1, 4, 16}, {last + 2, 4, 32}, {last + 3, 4, 48}}, 64, 2);
+}
+
+// The floats of the matrices, column by column, as GL reads a mat4 attribute.
+std::vector<float> floatsOf(const std::vector<glm::mat4>& matrices) {
+    std::vector<float> floats;
+    for (const glm::mat4& matrix : matrices)
+        floats.insert(floats.end(), glm::value_ptr(matrix), glm::value_ptr(matrix) + 16);
+    return floats;
+}
+
+TEST_F(InstancedBufferTest, ModelsOfTransformablesAreWrittenAsRecords) {
+    std::vector<tovra::Transformable> objects;
+    for (const float x : {1.0f, -2.0f, 3.5f}) {
+        objects.emplace_back(glm::vec3(x, 2.0f * x, 0.25f), glm::vec3(0.0f));
+        objects.back().setRotation(30.0f * x, tovra::Transformable::Y);
+        objects.back().setScaling(glm::vec3(x, 1.0f, 2.0f));
+    }
+    const VertexArray vertexArray(false);
+    VerticeBuffer models(vertexArray, {MAT4}, 0, EditMode::DYNAMIC, {});
+    models.set(objects);
+    EXPECT_EQ(models.instances(), 3u);
+    std::vector<glm::mat4> expected;
+    for (const auto& object : objects)
+        expected.push_back(object.model());
+    EXPECT_EQ(storeOf<float>(models.identifier(), 48), floatsOf(expected));
+
+    tovra::Transformable another(glm::vec3(9.0f, 8.0f, 7.0f), glm::vec3(1.0f));
+    another.setRotation(90.0f, tovra::Transformable::X);
+    models << another;
+    expected.push_back(another.model());
+    EXPECT_EQ(models.instances(), 4u);
+    EXPECT_EQ(storeOf<float>(models.identifier(), 64), floatsOf(expected));
+    expectWired(vertexArray, models, {{0, 4, 0}, {1, 4, 16}, {2, 4, 32}, {3, 4, 48}}, 64, 1);
+}
+
+TEST_F(InstancedBufferTest, ModelsAreRefusedByALayoutOtherThanOneMatrix) {
+    const tovra::Transformable object(glm::vec3(1.0f), glm::vec3(0.0f));
+    const VertexArray vertexArray(false);
+    for (const Layout& layout : {Layout{VEC4, VEC4, VEC4, VEC4}, Layout{MAT4, VEC1}}) {
+        VerticeBuffer buffer(vertexArray, layout, std::vector<float>(17, 1.0f), EditMode::STATIC);
+        const GLuint name = buffer.identifier();
+        EXPECT_THROW(buffer.push_back(object), std::invalid_argument);
+        EXPECT_THROW(buffer.set(std::vector{object}), std::invalid_argument);
+        EXPECT_EQ(buffer.identifier(), name);
+        EXPECT_EQ(storeOf<float>(name, 17), std::vector<float>(17, 1.0f));
+    }
+    EXPECT_NO_GL_ERROR();
 }
 
 TEST_F(InstancedBufferTest, TheFirstBufferOfAnEmptyVertexArrayStartsAtZero) {

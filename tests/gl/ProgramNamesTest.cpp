@@ -181,7 +181,7 @@ const Presence presences[] = {
     {"ArrayElement", "weights[3]", true},
     {"SamplerElement", "uSamp[1]", true},
     {"BareArray", "weights", true},
-    {"BareStructArray", "lights", true},
+    {"BareStructArray", "lights", false},
     {"Plain", "uValue", true},
     {"RemovedByTheCompiler", "uUnused", false},
     {"MisspeltMember", "lights[1].color", false},
@@ -205,8 +205,8 @@ TEST_F(ProgramNamesTest, ListsEveryNameOnceSorted) {
                   presence.present);
     }
     // 3 lights × (3 members + falloff, falloff[0], falloff[1]), weights[0..3], uSamp[0..1],
-    // uValue, and the bare "lights", "weights" and "uSamp".
-    EXPECT_EQ(names.size(), 3u * 6u + 4u + 2u + 1u + 3u);
+    // uValue, and the bare "weights" and "uSamp" (a struct array's bare name is no uniform).
+    EXPECT_EQ(names.size(), 3u * 6u + 4u + 2u + 1u + 2u);
 }
 
 TEST_F(ProgramNamesTest, EveryEntryHasTheLocationGLGivesItsName) {
@@ -461,6 +461,60 @@ TEST_F(ProgramNamesTest, ARelinkForgetsTheRememberedLocations) {
     EXPECT_EQ(value, 2.0f);
     glGetUniformfv(program.name(), before, &value);
     EXPECT_NE(value, 2.0f);
+}
+
+// The remembered literals die with the entries they copy: after `kill` an element entered on
+// first use is gone and its literal throws as a string does; after a failed link the table is
+// as it was and the literal still finds it. Run under AddressSanitizer, this read freed
+// memory while the cache pointed into the table.
+TEST_F(ProgramNamesTest, RememberedLiteralsOutliveNoEntry) {
+    tovra::test::writeFile(dir / "broken.frag", "#version 450\nout vec4 color;\nfloat helper();\n"
+                                                "void main() { color = vec4(helper()); }\n");
+    const Source vertex(dir / "a.vert", Source::VERTEX);
+    const Source fragment(dir / "scene.frag", Source::FRAGMENT);
+    Probe program;
+    program << vertex;
+    program << fragment;
+    program.link();
+    program.use();
+    program.setUniform("weights[2]", 1.0f);
+    const std::vector<std::string> before = program.uniformNames();
+
+    // A stage swapped for one that does not link.
+    const Source broken(dir / "broken.frag", Source::FRAGMENT);
+    program.dettach(fragment);
+    program << broken;
+    EXPECT_THROW(program.link(), shader_error);
+    EXPECT_EQ(program.uniformNames(), before);
+    EXPECT_TRUE(program.hasUniform("weights[2]"));
+    EXPECT_NO_THROW(program.setUniform("weights[2]", 2.0f));
+    glUseProgram(0);
+    (void)glGetError(); // the call on a program that is no longer current
+
+    program.kill();
+    EXPECT_FALSE(program.hasUniform("weights[2]"));
+    EXPECT_THROW(program.setUniform(std::string("weights[2]"), 3.0f), std::out_of_range);
+    EXPECT_THROW(program.setUniform("weights[2]", 3.0f), std::out_of_range);
+    EXPECT_NO_GL_ERROR();
+}
+
+// A name of exactly 63 characters fills link's buffer: its elements are still found, each one.
+TEST_F(ProgramNamesTest, AnArrayNameOf63CharactersHasItsElements) {
+    const std::string array = "uArray" + std::string(54, 'b'); // 60, and "[0]" makes 63
+    tovra::test::writeFile(dir / "l.frag", "#version 450\nuniform float " + array +
+                                               "[2];\nout vec4 color;\nvoid main() { color = "
+                                               "vec4(" +
+                                               array + "[0], " + array + "[1], 0.0, 0.0); }\n");
+    Probe program(dir / "a.vert", dir / "l.frag");
+    program.use();
+    program.setUniform(array + "[1]", 4.0f);
+    program.setUniform(array + "[0]", 3.0f);
+    for (const auto& [element, value] : {std::pair{"[0]", 3.0f}, std::pair{"[1]", 4.0f}}) {
+        float read = -1.0f;
+        glGetUniformfv(program.name(),
+                       glGetUniformLocation(program.name(), (array + element).c_str()), &read);
+        EXPECT_EQ(read, value) << element;
+    }
 }
 
 } // namespace

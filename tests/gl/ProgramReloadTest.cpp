@@ -186,4 +186,51 @@ TEST_F(ProgramReloadTest, AProgramNotInUseStaysNotInUse) {
     EXPECT_NEAR(draw()[0], 128, 1);
 }
 
+// A failed reload leaves the table exactly as it was, not emptied.
+TEST_F(ProgramReloadTest, AFailedReloadKeepsEveryName) {
+    const std::vector<std::string> before = program.uniformNames();
+    ASSERT_TRUE(program.hasUniform("tint"));
+    edit("void main() { color = undeclared; }\n");
+    EXPECT_THROW((void)program.reload(), error::shader_error);
+    EXPECT_TRUE(program.hasUniform("tint"));
+    EXPECT_EQ(program.uniformNames(), before);
+    edit("float helper();\nvoid main() { color = vec4(helper()); }\n");
+    EXPECT_THROW((void)program.reload(), error::shader_error);
+    EXPECT_EQ(program.uniformNames(), before);
+}
+
+// Every file of the expanded text is watched, and a rewrite that keeps the modification time
+// is seen by its content.
+TEST_F(ProgramReloadTest, AnIncludedFileAndARewriteKeepingItsTimeAreSeen) {
+    const auto part = dir / "tint.glsl";
+    const auto file = dir / "quad.frag";
+    test::writeFile(part, "vec4 shade() { return tint.rgba; }\n");
+    edit("#include \"tint.glsl\"\nvoid main() { color = shade().rgba; }\n");
+    ASSERT_TRUE(program.reload());
+    program.setUniform("tint", glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(draw(), (std::array<unsigned, 4>{255, 0, 0, 255}));
+    EXPECT_FALSE(program.reload());
+
+    const auto time = std::filesystem::last_write_time(part);
+    test::writeFile(part, "vec4 shade() { return tint.gbra; }\n");
+    std::filesystem::last_write_time(part, time);
+    EXPECT_TRUE(program.reload()) << "the included file changed";
+    program.setUniform("tint", glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(draw(), (std::array<unsigned, 4>{0, 0, 255, 255}));
+    EXPECT_FALSE(program.reload());
+
+    // The stage's own file, rewritten with the same size and time: only its content differs.
+    const auto own = std::filesystem::last_write_time(file);
+    const auto size = std::filesystem::file_size(file);
+    test::writeFile(file, "#version 330\nuniform vec4 tint;\nuniform float gain;\n"
+                          "out vec4 color;\n#include \"tint.glsl\"\n"
+                          "void main() { color = shade().bgra; }\n");
+    ASSERT_EQ(std::filesystem::file_size(file), size);
+    std::filesystem::last_write_time(file, own);
+    EXPECT_TRUE(program.reload()) << "the stage's file changed";
+    program.setUniform("tint", glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(draw(), (std::array<unsigned, 4>{255, 0, 0, 255}));
+    EXPECT_FALSE(program.reload());
+}
+
 } // namespace

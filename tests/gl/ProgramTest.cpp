@@ -1,4 +1,12 @@
 #include <algorithm>
+#include <glm/mat2x2.hpp>
+#include <glm/mat2x3.hpp>
+#include <glm/mat2x4.hpp>
+#include <glm/mat3x2.hpp>
+#include <glm/mat3x3.hpp>
+#include <glm/mat3x4.hpp>
+#include <glm/mat4x2.hpp>
+#include <glm/mat4x3.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -6,6 +14,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -77,16 +86,6 @@ float uniformFloat(GLuint program, const std::string& name) {
     return value;
 }
 
-/// The text the uniform table's lookup gives for a missing key.
-std::string missingKeyText() {
-    try {
-        (void)std::unordered_map<std::string, GLuint>{}.at("absent");
-    } catch (const std::out_of_range& error) {
-        return error.what();
-    }
-    return "";
-}
-
 const std::string missingVertex = "Unknow : \nMissing Vertex Source attached to Program";
 const std::string missingFragment = "Unknow : \nMissing Fragment Source attached to Program";
 
@@ -131,6 +130,21 @@ TEST_F(ProgramTest, OwnsAProgramName) {
     }
     EXPECT_EQ(glIsProgram(name), GL_FALSE);
 }
+
+/// Whether `setUniform` takes a `Value`, by literal and by string.
+template <typename Value>
+constexpr bool settable = requires(const Program& program, const Value& value) {
+    program.setUniform("u", value);
+    program.setUniform(std::string("u"), value);
+};
+
+// A value no GL call takes does not compile, and no conversion finds another setter: a
+// glm::mat3 was taken as a mat4 and raised GL_INVALID_OPERATION.
+static_assert(settable<glm::mat3> && settable<glm::mat2x3> && settable<std::vector<glm::mat3>>);
+static_assert(settable<glm::bvec2> && settable<glm::uvec4> && settable<bool>);
+static_assert(!settable<short> && !settable<long> && !settable<glm::dmat4>);
+static_assert(!settable<std::vector<bool>> && !settable<std::vector<char>> && !settable<glm::vec1>);
+static_assert(!settable<std::vector<glm::bvec3>> && !settable<std::string>);
 
 TEST_F(ProgramTest, LinkWithoutVertexStageThrowsBeforeAnyGLCall) {
     Probe empty;
@@ -384,9 +398,33 @@ uniform vec2 uVec2s[4];
 uniform vec4 uVec4s[4];
 uniform mat4 uMat4s[3];
 uniform float uUnused;
+uniform mat2 uMat2;
+uniform mat3 uMat3;
+uniform mat2x3 uMat2x3;
+uniform mat3x2 uMat3x2;
+uniform mat2x4 uMat2x4;
+uniform mat4x2 uMat4x2;
+uniform mat3x4 uMat3x4;
+uniform mat4x3 uMat4x3;
+uniform ivec2 uIvec2;
+uniform ivec4 uIvec4;
+uniform uvec2 uUvec2;
+uniform uvec4 uUvec4;
+uniform dvec3 uDvec3;
+uniform bool uBool;
+uniform bvec3 uBvec3;
+uniform vec3 uVec3s[3];
+uniform ivec2 uIvec2s[2];
+uniform mat3 uMat3s[2];
 out vec4 color;
 void main() {
     vec4 s = vec4(float(uInt + uChar) + float(uUint) + uFloat + float(uDouble));
+    s.xy += uMat2 * s.xy + uMat3x2 * s.xyz + uMat4x2 * s;
+    s.xyz += uMat3 * s.xyz + uMat2x3 * s.xy + uMat4x3 * s + vec3(uDvec3);
+    s += uMat2x4 * s.xy + uMat3x4 * s.xyz;
+    s += vec4(uIvec2, uUvec2) + vec4(uIvec4) + vec4(uUvec4) + vec4(bvec4(uBvec3, uBool));
+    for (int i = 0; i < 2; ++i)
+        s.xyz += uMat3s[i] * uVec3s[i] + vec3(uIvec2s[i], uVec3s[2].x);
     s += uMat4 * vec4(uVec2, uVec3.x, 1.0) + vec4(uVec3, 0.0) + uVec4;
     s += vec4(vec3(uUvec3) + vec3(uIvec3), 0.0);
     for (int i = 0; i < 4; ++i)
@@ -421,7 +459,7 @@ struct UniformCase {
     Read read;
     int elements;   // more than 1: an array, read back element by element
     int components; // per element
-    void (*set)(const Program&);
+    void (*set)(const Program&, bool byString);
     std::vector<double> expected; // every component of every element, in order
 };
 
@@ -461,16 +499,36 @@ void PrintTo(const UniformCase& c, std::ostream* out) {
     *out << c.label;
 }
 
-class ProgramUniform : public ProgramTest, public ::testing::WithParamInterface<UniformCase> {};
+/// Sets the uniform by the literal, or by a `std::string` of it: the two setters.
+template <std::size_t N, typename Value>
+void both(const Program& program, bool byString, const char (&name)[N], const Value& value) {
+    if (byString)
+        program.setUniform(std::string(name), value);
+    else
+        program.setUniform(name, value);
+}
+
+/// A matrix of C columns and R rows whose elements, column by column, are start, start + 1, ...
+template <int C, int R>
+glm::mat<C, R, float> countingMatrix(float start) {
+    glm::mat<C, R, float> matrix(0.0f);
+    for (int column = 0; column < C; ++column)
+        for (int row = 0; row < R; ++row)
+            matrix[column][row] = start + static_cast<float>(column * R + row);
+    return matrix;
+}
+
+class ProgramUniform : public ProgramTest,
+                       public ::testing::WithParamInterface<std::tuple<UniformCase, bool>> {};
 
 TEST_P(ProgramUniform, SetsTheValueThatGLReadsBack) {
-    const UniformCase& c = GetParam();
+    const auto& [c, byString] = GetParam();
     const Source vertex = compile("a.vert", vertexText, Source::VERTEX);
     const Source fragment = compile("u.frag", uniformsText, Source::FRAGMENT);
     Probe program;
     linkAndUse(program, vertex, fragment);
 
-    c.set(program);
+    c.set(program, byString);
 
     std::vector<double> values;
     for (int element = 0; element < c.elements; ++element) {
@@ -488,57 +546,104 @@ TEST_P(ProgramUniform, SetsTheValueThatGLReadsBack) {
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Overloads, ProgramUniform,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         UniformCase{"Int", "uInt", Read::Int, 1, 1,
-            [](const Program& p) { p.setUniform("uInt", -7); }, {-7}},
+            [](const Program& p, bool s) { both(p, s, "uInt", -7); }, {-7}},
         UniformCase{"Unsigned", "uUint", Read::Uint, 1, 1,
-            [](const Program& p) { p.setUniform("uUint", 4000000000u); }, {4000000000.0}},
+            [](const Program& p, bool s) { both(p, s, "uUint", 4000000000u); }, {4000000000.0}},
         UniformCase{"Float", "uFloat", Read::Float, 1, 1,
-            [](const Program& p) { p.setUniform("uFloat", 1.25f); }, {1.25}},
+            [](const Program& p, bool s) { both(p, s, "uFloat", 1.25f); }, {1.25}},
         UniformCase{"Double", "uDouble", Read::Double, 1, 1,
-            [](const Program& p) { p.setUniform("uDouble", 0.1); }, {0.1}},
+            [](const Program& p, bool s) { both(p, s, "uDouble", 0.1); }, {0.1}},
         UniformCase{"Char", "uChar", Read::Int, 1, 1,
-            [](const Program& p) { p.setUniform("uChar", static_cast<char>(-3)); },
+            [](const Program& p, bool s) { both(p, s, "uChar", static_cast<char>(-3)); },
             {static_cast<double>(static_cast<char>(-3))}},
         UniformCase{"Mat4", "uMat4", Read::Float, 1, 16,
-            [](const Program& p) { p.setUniform("uMat4", counting(1)); }, countingValues(1, 16)},
+            [](const Program& p, bool s) { both(p, s, "uMat4", counting(1)); }, countingValues(1, 16)},
         UniformCase{"Vec2", "uVec2", Read::Float, 1, 2,
-            [](const Program& p) { p.setUniform("uVec2", glm::vec2(1.5f, -2.5f)); }, {1.5, -2.5}},
+            [](const Program& p, bool s) { both(p, s, "uVec2", glm::vec2(1.5f, -2.5f)); }, {1.5, -2.5}},
         UniformCase{"Vec3", "uVec3", Read::Float, 1, 3,
-            [](const Program& p) { p.setUniform("uVec3", glm::vec3(1, 2, 3)); }, {1, 2, 3}},
+            [](const Program& p, bool s) { both(p, s, "uVec3", glm::vec3(1, 2, 3)); }, {1, 2, 3}},
         UniformCase{"Uvec3", "uUvec3", Read::Uint, 1, 3,
-            [](const Program& p) { p.setUniform("uUvec3", glm::uvec3(4, 5, 4000000000u)); },
+            [](const Program& p, bool s) { both(p, s, "uUvec3", glm::uvec3(4, 5, 4000000000u)); },
             {4, 5, 4000000000.0}},
         UniformCase{"Ivec3", "uIvec3", Read::Int, 1, 3,
-            [](const Program& p) { p.setUniform("uIvec3", glm::ivec3(-1, 0, 7)); }, {-1, 0, 7}},
+            [](const Program& p, bool s) { both(p, s, "uIvec3", glm::ivec3(-1, 0, 7)); }, {-1, 0, 7}},
         UniformCase{"Vec4", "uVec4", Read::Float, 1, 4,
-            [](const Program& p) { p.setUniform("uVec4", glm::vec4(1, 2, 3, 4)); }, {1, 2, 3, 4}},
+            [](const Program& p, bool s) { both(p, s, "uVec4", glm::vec4(1, 2, 3, 4)); }, {1, 2, 3, 4}},
         UniformCase{"IntArray", "uInts", Read::Int, 4, 1,
-            [](const Program& p) { p.setUniform("uInts", std::vector<int>{9, -8, 7, -6}); },
+            [](const Program& p, bool s) { both(p, s, "uInts", std::vector<int>{9, -8, 7, -6}); },
             {9, -8, 7, -6}},
         UniformCase{"FloatArray", "uFloats", Read::Float, 4, 1,
-            [](const Program& p) {
-                p.setUniform("uFloats", std::vector<float>{0.5f, 1.5f, 2.5f, 3.5f});
+            [](const Program& p, bool s) {
+                both(p, s, "uFloats", std::vector<float>{0.5f, 1.5f, 2.5f, 3.5f});
             },
             {0.5, 1.5, 2.5, 3.5}},
         UniformCase{"Vec2Array", "uVec2s", Read::Float, 4, 2,
-            [](const Program& p) {
-                p.setUniform("uVec2s", std::vector<glm::vec2>{{1, 2}, {3, 4}, {5, 6}, {7, 8}});
+            [](const Program& p, bool s) {
+                both(p, s, "uVec2s", std::vector<glm::vec2>{{1, 2}, {3, 4}, {5, 6}, {7, 8}});
             },
             {1, 2, 3, 4, 5, 6, 7, 8}},
         UniformCase{"Vec4Array", "uVec4s", Read::Float, 4, 4,
-            [](const Program& p) {
-                p.setUniform("uVec4s", std::vector<glm::vec4>{
+            [](const Program& p, bool s) {
+                both(p, s, "uVec4s", std::vector<glm::vec4>{
                     {1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}});
             },
             countingValues(1, 16)},
         UniformCase{"Mat4Array", "uMat4s", Read::Float, 3, 16,
-            [](const Program& p) {
-                p.setUniform("uMat4s",
+            [](const Program& p, bool s) {
+                both(p, s, "uMat4s",
                              std::vector<glm::mat4>{counting(101), counting(117), counting(133)});
             },
-            countingValues(101, 48)}),
-    [](const auto& info) { return std::string(info.param.label); });
+            countingValues(101, 48)},
+        UniformCase{"Mat2", "uMat2", Read::Float, 1, 4,
+            [](const Program& p, bool s) { both(p, s, "uMat2", countingMatrix<2, 2>(1)); }, countingValues(1, 4)},
+        UniformCase{"Mat3", "uMat3", Read::Float, 1, 9,
+            [](const Program& p, bool s) { both(p, s, "uMat3", countingMatrix<3, 3>(1)); }, countingValues(1, 9)},
+        UniformCase{"Mat2x3", "uMat2x3", Read::Float, 1, 6,
+            [](const Program& p, bool s) { both(p, s, "uMat2x3", countingMatrix<2, 3>(1)); }, countingValues(1, 6)},
+        UniformCase{"Mat3x2", "uMat3x2", Read::Float, 1, 6,
+            [](const Program& p, bool s) { both(p, s, "uMat3x2", countingMatrix<3, 2>(1)); }, countingValues(1, 6)},
+        UniformCase{"Mat2x4", "uMat2x4", Read::Float, 1, 8,
+            [](const Program& p, bool s) { both(p, s, "uMat2x4", countingMatrix<2, 4>(1)); }, countingValues(1, 8)},
+        UniformCase{"Mat4x2", "uMat4x2", Read::Float, 1, 8,
+            [](const Program& p, bool s) { both(p, s, "uMat4x2", countingMatrix<4, 2>(1)); }, countingValues(1, 8)},
+        UniformCase{"Mat3x4", "uMat3x4", Read::Float, 1, 12,
+            [](const Program& p, bool s) { both(p, s, "uMat3x4", countingMatrix<3, 4>(1)); }, countingValues(1, 12)},
+        UniformCase{"Mat4x3", "uMat4x3", Read::Float, 1, 12,
+            [](const Program& p, bool s) { both(p, s, "uMat4x3", countingMatrix<4, 3>(1)); }, countingValues(1, 12)},
+        UniformCase{"Ivec2", "uIvec2", Read::Int, 1, 2,
+            [](const Program& p, bool s) { both(p, s, "uIvec2", glm::ivec2(-5, 6)); }, {-5, 6}},
+        UniformCase{"Ivec4", "uIvec4", Read::Int, 1, 4,
+            [](const Program& p, bool s) { both(p, s, "uIvec4", glm::ivec4(-1, 2, -3, 4)); }, {-1, 2, -3, 4}},
+        UniformCase{"Uvec2", "uUvec2", Read::Uint, 1, 2,
+            [](const Program& p, bool s) { both(p, s, "uUvec2", glm::uvec2(7, 4000000000u)); }, {7, 4000000000.0}},
+        UniformCase{"Uvec4", "uUvec4", Read::Uint, 1, 4,
+            [](const Program& p, bool s) { both(p, s, "uUvec4", glm::uvec4(1, 2, 3, 4)); }, {1, 2, 3, 4}},
+        UniformCase{"Dvec3", "uDvec3", Read::Double, 1, 3,
+            [](const Program& p, bool s) { both(p, s, "uDvec3", glm::dvec3(0.1, 0.2, 0.3)); }, {0.1, 0.2, 0.3}},
+        UniformCase{"Bool", "uBool", Read::Int, 1, 1,
+            [](const Program& p, bool s) { both(p, s, "uBool", true); }, {1}},
+        UniformCase{"Bvec3", "uBvec3", Read::Int, 1, 3,
+            [](const Program& p, bool s) { both(p, s, "uBvec3", glm::bvec3(true, false, true)); }, {1, 0, 1}},
+        UniformCase{"Vec3Array", "uVec3s", Read::Float, 3, 3,
+            [](const Program& p, bool s) {
+                both(p, s, "uVec3s", std::vector<glm::vec3>{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+            },
+            countingValues(1, 9)},
+        UniformCase{"Ivec2Array", "uIvec2s", Read::Int, 2, 2,
+            [](const Program& p, bool s) { both(p, s, "uIvec2s", std::vector<glm::ivec2>{{1, -2}, {3, -4}}); },
+            {1, -2, 3, -4}},
+        UniformCase{"Mat3Array", "uMat3s", Read::Float, 2, 9,
+            [](const Program& p, bool s) {
+                both(p, s, "uMat3s", std::vector<glm::mat3>{countingMatrix<3, 3>(1), countingMatrix<3, 3>(10)});
+            },
+            countingValues(1, 18)}),
+        ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).label) +
+               (std::get<1>(info.param) ? "ByString" : "ByLiteral");
+    });
 // clang-format on
 
 TEST_F(ProgramTest, PartOfAnArrayCanBeSet) {
@@ -563,20 +668,42 @@ TEST_F(ProgramTest, NameNotInTheTableIsOutOfRange) {
     // With no program current, any uniform call would raise GL_INVALID_OPERATION.
     glUseProgram(0);
 
-    for (const std::string name : {"uUnused", "uNeverDeclared", "uInts[9]", ""}) {
+    const std::string file = (dir / "u.frag").string();
+    const std::string owner = "Program " + std::to_string(program.name());
+    const std::string files = " (" + (dir / "a.vert").string() + ", " + file + ")";
+    const struct {
+        std::string name;
+        std::string says;
+    } absent[] = {
+        {"uUnused",
+         "it is declared in " + file + " but not active (the compiler removed it as unused)"},
+        {"uNeverDeclared", "no shader of the program declares it (unknown)"},
+        {"uInts[9]", "the array has 4 elements"},
+        {"", "no shader of the program declares it (unknown)"},
+    };
+    for (const auto& [name, says] : absent) {
+        const std::string expected =
+            owner + files + " has no active uniform \"" + name + "\": " + says;
         try {
             program.setUniform(name, 1.0f);
             ADD_FAILURE() << "no exception for \"" << name << "\"";
         } catch (const std::out_of_range& error) {
-            EXPECT_EQ(error.what(), missingKeyText());
+            EXPECT_EQ(error.what(), expected);
         }
     }
+    // A literal says the same, looked up before or not.
+    for (int twice = 0; twice < 2; ++twice)
+        EXPECT_EQ(
+            tovra::test::messageOf<std::out_of_range>([&] { program.setUniform("uUnused", 1.0f); }),
+            owner + files + " has no active uniform \"uUnused\": " + absent[0].says);
     const Program unlinked;
     EXPECT_THROW(unlinked.setUniform("uInt", 1), std::out_of_range);
     EXPECT_NO_GL_ERROR() << "a uniform call was made";
 }
 
-TEST_F(ProgramTest, NamesDifferingAfterTheBracketShareOneKey) {
+// A struct array's bare name is no uniform GL sets (it raised GL_INVALID_OPERATION at the
+// location of whichever member came last): refused, naming the members, with nothing set.
+TEST_F(ProgramTest, AStructArraysBareNameIsRefusedNamingItsMembers) {
     const Source vertex = compile("a.vert", vertexText, Source::VERTEX);
     const Source fragment = compile("s.frag", R"(#version 450
 struct S { float a; float b; };
@@ -587,24 +714,20 @@ void main() { color = vec4(s[0].a, s[0].b, s[1].a, s[1].b); }
                                     Source::FRAGMENT);
     Probe program;
     linkAndUse(program, vertex, fragment);
-
-    // The entry for "s" is the last one GL enumerates.
-    GLint active = 0;
-    glGetProgramiv(program.name(), GL_ACTIVE_UNIFORMS, &active);
-    std::vector<std::string> names;
-    for (GLint i = 0; i < active; ++i) {
-        GLchar name[64] = {};
-        GLint size = 0;
-        GLenum type = 0;
-        glGetActiveUniform(program.name(), static_cast<GLuint>(i), 64, nullptr, &size, &type, name);
-        names.emplace_back(name);
-    }
-    ASSERT_EQ(names.size(), 4u);
-    const std::string winner = names.back();
-
-    program.setUniform("s", 5.0f);
-    for (const std::string& name : names)
-        EXPECT_EQ(uniformFloat(program.name(), name), name == winner ? 5.0f : 0.0f) << name;
+    const std::string refusal = "Cannot set uniform \"" + std::string("s") + "\" of program " +
+                                std::to_string(program.name()) +
+                                ": it is a struct or an array of structs, which GL sets member by "
+                                "member: s[0].a, s[0].b, s[1].a, s[1].b.";
+    EXPECT_EQ(tovra::test::messageOf<std::invalid_argument>([&] { program.setUniform("s", 5.0f); }),
+              refusal);
+    EXPECT_EQ(tovra::test::messageOf<std::invalid_argument>(
+                  [&] { (void)program.setUniformIfActive("s[1]", 5.0f); }),
+              "Cannot set uniform \"s[1]\" of program " + std::to_string(program.name()) +
+                  ": it is a struct or an array of structs, which GL sets member by member: "
+                  "s[1].a, s[1].b.");
+    for (const char* name : {"s[0].a", "s[0].b", "s[1].a", "s[1].b"})
+        EXPECT_EQ(uniformFloat(program.name(), name), 0.0f) << name;
+    EXPECT_NO_GL_ERROR();
 }
 
 TEST_F(ProgramTest, LongNamesAreCutTo63Characters) {

@@ -356,7 +356,7 @@ TEST_F(TextureReadRefused, SaysWhyWithoutAGLError) {
     } cases[] = {
         {"moved from", [&] { (void)moved.read(); }, "Cannot read texture 0: it holds no GL name."},
         {"3D target", [&] { (void)volume.read(); },
-         "Cannot read " + v + ": target 0x806f is not one that holds one image per level."},
+         "Cannot read " + v + ": target 0x806F is not one that holds one image per level."},
         {"nothing stored", [&] { (void)unstored.read(); },
          "Cannot read level 0 of " + u + ": there is no image at that level."},
         {"negative level", [&] { (void)stored.read(-1); },

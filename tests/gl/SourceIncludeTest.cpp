@@ -177,6 +177,46 @@ TEST_F(SourceIncludeTest, AnIncludeCycleIsNamed) {
     EXPECT_EQ(error.diagnostics()[0].line, 1U);
 }
 
+// `#version 300 es` numbers by the newer `#line` rule, as 330 does.
+TEST_F(SourceIncludeTest, AnErrorAfterAnIncludeInAnESShaderMapsToItsLine) {
+    write("a.glsl", "// a\nfloat a() { return 1.0; }\n");
+    const auto main = write("main.frag", "#version 300 es\nprecision highp float;\n"
+                                         "#include \"a.glsl\"\nout vec4 color;\n"
+                                         "float broken() { return undeclared_name; }\n"
+                                         "void main() { color = vec4(a()); }\n");
+    const shader_error error = failure(main);
+    ASSERT_FALSE(error.diagnostics().empty()) << error.log();
+    EXPECT_EQ(error.diagnostics()[0].path, main) << error.log();
+    EXPECT_EQ(error.diagnostics()[0].line, 5U) << error.log();
+}
+
+// A chain deeper than the limit is refused, naming where it starts, before it exhausts the
+// stack (a chain of 20,000 did).
+TEST_F(SourceIncludeTest, IncludesNestedTooDeepAreRefusedNamingTheLimit) {
+    constexpr int depth = 70;
+    for (int level = 0; level < depth; ++level)
+        write("chain" + std::to_string(level) + ".glsl",
+              "#include \"chain" + std::to_string(level + 1) + ".glsl\"\n");
+    write("chain" + std::to_string(depth) + ".glsl", "// end\n");
+    const auto main = write("main.frag", "#version 330\n#include \"chain0.glsl\"\n"
+                                         "void main() {}\n");
+    const shader_error error = failure(main);
+    const std::string start = std::filesystem::canonical(main).string();
+    EXPECT_EQ(std::string(error.what())
+                  .rfind(start + " : \n #include nested deeper than 64 files "
+                                 "from this one (at ",
+                         0),
+              0U)
+        << error.what();
+    ASSERT_EQ(error.diagnostics().size(), 1U);
+    EXPECT_EQ(std::filesystem::canonical(error.diagnostics()[0].path), start);
+
+    // At the limit, the chain is expanded.
+    write("chain62.glsl", "// end\n");
+    Source source;
+    EXPECT_NO_THROW(source.load(main, Source::FRAGMENT)) << "63 files nested";
+}
+
 TEST_F(SourceIncludeTest, ALongLogIsKeptWhole) {
     std::string text = "#version 330\nout vec4 color;\nvoid main() {\n";
     for (int line = 0; line < 40; ++line)

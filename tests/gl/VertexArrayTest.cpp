@@ -124,3 +124,30 @@ TEST_F(VertexArrayTest, ComparedWithItselfIsEqual) {
 }
 
 } // namespace
+
+TEST_F(VertexArrayTest, AMovedFromOneHoldsZeroBindsNothingAndDeletesNothing) {
+    auto from = std::make_unique<VertexArray>(true);
+    const GLuint name = from->identifier();
+    const VertexArray to(std::move(*from));
+    EXPECT_EQ(from->identifier(), 0u);
+    EXPECT_EQ(to.identifier(), name);
+    const VertexArray other(true);
+    from->bind();
+    from->unbind();
+    EXPECT_EQ(boundVertexArray(), other.identifier());
+    from.reset();
+    EXPECT_EQ(glIsVertexArray(name), GL_TRUE);
+    EXPECT_EQ(boundVertexArray(), other.identifier());
+}
+
+TEST_F(VertexArrayTest, MoveAssignmentDeletesTheNameItHeld) {
+    VertexArray kept(true);
+    VertexArray given(true);
+    const GLuint old = kept.identifier();
+    const GLuint name = given.identifier();
+    kept = std::move(given);
+    EXPECT_EQ(kept.identifier(), name);
+    EXPECT_EQ(given.identifier(), 0u);
+    EXPECT_EQ(glIsVertexArray(old), GL_FALSE);
+    EXPECT_EQ(glIsVertexArray(name), GL_TRUE);
+}

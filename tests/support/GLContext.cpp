@@ -1,5 +1,6 @@
 #include "GLContext.hpp"
 
+#include <cstdlib>
 #include <exception>
 #include <sstream>
 
@@ -13,7 +14,12 @@ bool makeContext(std::string& why) {
     // Terminating the display at exit would let the driver unload and its allocations be
     // reported as leaks from an unknown module.
     try {
-        static const auto* const context = new HeadlessContext();
+        // TOVRA_TEST_CONTEXT=3.3 runs the suite on a 3.3 core context instead, as the tests
+        // of fallbacks for older contexts do in a process of their own.
+        const char* asked = std::getenv("TOVRA_TEST_CONTEXT");
+        static const auto* const context = asked != nullptr && std::string(asked) == "3.3"
+                                               ? new HeadlessContext(3, 3)
+                                               : new HeadlessContext();
         static_cast<void>(context);
     } catch (const std::exception& failure) {
         why = failure.what();

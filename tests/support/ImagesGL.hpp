@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "detail/PixelFormat.hpp"
+
 namespace tovra::test {
 
 /// One value of `glGetIntegerv`.
@@ -53,18 +55,9 @@ inline GLint levelParameter(GLuint texture, GLint level, GLenum parameter) {
     });
 }
 
-/// Bytes per pixel of the unsigned-byte formats the tests use.
+/// Bytes per pixel of the unsigned-byte formats the tests use, from the library's table.
 inline int channelsOf(GLenum format) {
-    switch (format) {
-    case GL_RG:
-        return 2;
-    case GL_RGB:
-        return 3;
-    case GL_RGBA:
-        return 4;
-    default:
-        return 1;
-    }
+    return tovra::detail::clientBytesOf(format);
 }
 
 /// One level of a 2D texture as GL holds it, in `format`, rows tightly packed.

@@ -1,7 +1,5 @@
 // The checks run on an image file before the decoder sees it, each with the malformed files it
 // stops and the nearest well-formed files, which it lets through.
-#include "image/Guards.hpp"
-
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -13,6 +11,7 @@
 #include "Files.hpp"
 #include "ImagesPattern.hpp"
 #include "ReliabilityImages.hpp"
+#include "image/Guards.hpp"
 
 namespace {
 
@@ -181,6 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GuardCase{"IndicesInThePalette",
                   images::pngWithPalette(2, 1, 8, 2, std::string("\0\x00\x01", 3)), true},
+        // 256 entries: every 8-bit index has one, the last included.
+        GuardCase{"FullPaletteAndTheLastIndex",
+                  images::pngWithPalette(2, 1, 8, 256, std::string("\0\x00\xFF", 3)), true},
         GuardCase{"IndexEqualToThePaletteSize",
                   images::pngWithPalette(2, 1, 8, 2, std::string("\0\x00\x02", 3)), false},
         GuardCase{"IndexMadeBySubFilter",
@@ -290,6 +292,23 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"IndexPastThePalette", bmpIndices(1, 5, 0), false},
         GuardCase{"IndexInThePaddingIgnored",
                   bmpIndices(1, 0, 1).replace(bmpIndices(1, 0, 1).size() - 1, 1, "\x07"), true},
+        // One 4-bit index a row: the low half of its byte is padding, whatever it holds.
+        GuardCase{"FourBitPaddingNibbleIgnored",
+                  [] {
+                      std::string file =
+                          images::bmpWithPalette(1, 1, 2, std::string("\x1F\0\0\0", 4));
+                      file[28] = 4; // bits per pixel
+                      return file;
+                  }(),
+                  true},
+        GuardCase{"FourBitIndexPastThePalette",
+                  [] {
+                      std::string file =
+                          images::bmpWithPalette(1, 1, 2, std::string("\x2F\0\0\0", 4));
+                      file[28] = 4;
+                      return file;
+                  }(),
+                  false},
         GuardCase{"PaletteOffsetInsideTheHeader",
                   [] {
                       std::string file = bmpIndices(0, 0, 0);

@@ -15,6 +15,12 @@
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -332,7 +338,7 @@ const BadSave badSaves[] = {
     {"bytes_without_size", [] { return TextureBuffer(0, 0, GL_RGB, Bytes(3)); }, "existing.png",
      "it holds 3 bytes, where 0 x 0 x 3 are needed"},
     {"other_format", [] { return TextureBuffer(2, 2, GL_BGR, Bytes(12)); }, "existing.png",
-     "format 0x80e0 is not GL_RED, GL_RG, GL_RGB or GL_RGBA"},
+     "format 0x80E0 is not GL_RED, GL_RG, GL_RGB or GL_RGBA"},
     {"depth_format", [] { return TextureBuffer(2, 2, GL_DEPTH_COMPONENT, Bytes(4)); },
      "existing.png", "format 0x1902 is not GL_RED, GL_RG, GL_RGB or GL_RGBA"},
     {"tga_too_wide", [] { return TextureBuffer(65536, 1, GL_RED, Bytes(65536)); }, "existing.tga",
@@ -345,7 +351,24 @@ const BadSave badSaves[] = {
      "cannot create a file beside it (No such file or directory)"},
     {"beneath_a_file", rgb, "plain/picture.png",
      "cannot create a file beside it (Not a directory)"},
+    // Not replaced by a picture: what reads the pipe or the device would lose it.
+    {"a_named_pipe", rgb, "pipe.png", "it is not a regular file"},
+    {"a_device_node", rgb, "device.png", "it is not a regular file"},
 };
+
+/// A character device node like /dev/null at `path`; where this process may not make one
+/// (no CAP_MKNOD), a Unix socket, which is not a regular file either.
+void makeDevice(const std::filesystem::path& path) {
+    if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        return;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof(address.sun_path));
+    path.string().copy(address.sun_path, sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+}
 
 class RefusedSave : public ::testing::TestWithParam<BadSave> {};
 
@@ -361,6 +384,8 @@ TEST_P(RefusedSave, SaysWhyAndChangesNothing) {
     tovra::test::writeFile(dir / "plain", "a file");
     std::filesystem::create_directory(dir / "folder");
     std::filesystem::create_directory(dir / "folder.png");
+    ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+    makeDevice(dir / "device.png");
     const std::set<std::string> before = listing(dir.path());
 
     const TextureBuffer image = bad.buffer();
@@ -426,6 +451,70 @@ TEST(TextureBufferSave, FailedWriteLeavesTheOldFileAndNoPart) {
               "Cannot save file \"" + path.string() + "\": cannot write it (File too large).");
     EXPECT_EQ(slurp(path), "the old contents");
     EXPECT_EQ(listing(dir.path()), std::set<std::string>{"old.bmp"});
+}
+
+/// What `save(path, false)` of `image` throws ("" when it returns) in a child process that runs
+/// as the unprivileged user "nobody" when this one runs as root, as itself otherwise: root may
+/// write any file, so the permission cases need another user.
+std::string saveAsUser(const TextureBuffer& image, const std::filesystem::path& path) {
+    int channel[2] = {-1, -1};
+    if (::pipe(channel) != 0)
+        return "no pipe";
+    const ::pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string message;
+        constexpr ::uid_t nobody = 65534;
+        if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+            message = "cannot become nobody";
+        } else {
+            try {
+                image.save(path, false);
+            } catch (const std::exception& error) {
+                message = error.what();
+            }
+        }
+        const auto wrote = ::write(channel[1], message.data(), message.size());
+        ::_exit(wrote == static_cast<::ssize_t>(message.size()) ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string message;
+    char piece[256];
+    for (::ssize_t got = 0; (got = ::read(channel[0], piece, sizeof(piece))) > 0;)
+        message.append(piece, static_cast<std::size_t>(got));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? message : "the child failed";
+}
+
+// A file the user may not write is refused as opening it would be, even where a file could be
+// made beside it and renamed over it; a file they may write in a folder where they can make
+// none is written in place.
+TEST(TextureBufferSave, PermissionsOfTheFileAndTheFolderAreKept) {
+    const TempDir dir;
+    const TextureBuffer image = rgb();
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+
+    const auto locked = dir / "locked.png";
+    tovra::test::writeFile(locked, "the old contents");
+    std::filesystem::permissions(locked, std::filesystem::perms(0444));
+    EXPECT_EQ(saveAsUser(image, locked),
+              "Cannot save file \"" + locked.string() + "\": cannot write it (Permission denied).");
+    EXPECT_EQ(slurp(locked), "the old contents");
+
+    const auto folder = dir / "closed";
+    std::filesystem::create_directory(folder);
+    const auto open = folder / "open.png";
+    tovra::test::writeFile(open, "the old contents");
+    std::filesystem::permissions(open, std::filesystem::perms(0666));
+    std::filesystem::permissions(folder, std::filesystem::perms(0555));
+    EXPECT_EQ(saveAsUser(image, open), "");
+    EXPECT_EQ(listing(folder), std::set<std::string>{"open.png"});
+    TextureBuffer loaded;
+    loaded.load(open, false);
+    EXPECT_EQ(bytesOf(loaded), bytesOf(image));
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
 }
 
 } // namespace

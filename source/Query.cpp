@@ -1,0 +1,153 @@
+#include <GL/glew.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include <tovra/Query.hpp>
+
+#include "detail/GLVersion.hpp"
+
+namespace tovra {
+
+namespace {
+
+const char* nameOf(GLenum target) {
+    switch (target) {
+    case GL_TIME_ELAPSED:
+        return "GL_TIME_ELAPSED";
+    case GL_SAMPLES_PASSED:
+        return "GL_SAMPLES_PASSED";
+    case GL_ANY_SAMPLES_PASSED:
+        return "GL_ANY_SAMPLES_PASSED";
+    case GL_PRIMITIVES_GENERATED:
+        return "GL_PRIMITIVES_GENERATED";
+    case GL_TIMESTAMP:
+        return "GL_TIMESTAMP";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+Query::Query(GLenum target)
+    : kind(target) {
+    if (nameOf(target) == nullptr) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%04x", target);
+        throw std::invalid_argument(
+            std::string("Query target ") + hex +
+            " is none of GL_TIME_ELAPSED, GL_SAMPLES_PASSED, GL_ANY_SAMPLES_PASSED, "
+            "GL_PRIMITIVES_GENERATED and GL_TIMESTAMP");
+    }
+    if ((target == GL_TIME_ELAPSED || target == GL_TIMESTAMP) &&
+        !detail::contextHas(3, 3, "GL_ARB_timer_query"))
+        throw std::runtime_error(std::string("Query ") + nameOf(target) +
+                                 ": the context has neither GL 3.3 nor GL_ARB_timer_query");
+    glGenQueries(1, &id);
+    if (id == 0)
+        throw std::runtime_error(
+            "Query got no GL name from glGenQueries: no current OpenGL context on this thread?");
+}
+
+Query::~Query() {
+    if (running)
+        glEndQuery(kind);
+    if (id != 0)
+        glDeleteQueries(1, &id);
+}
+
+Query::Query(Query&& other) noexcept
+    : id(std::exchange(other.id, 0))
+    , kind(other.kind)
+    , running(std::exchange(other.running, false))
+    , issued(std::exchange(other.issued, false)) {}
+
+Query& Query::operator=(Query&& other) noexcept {
+    if (this != &other) {
+        if (running)
+            glEndQuery(kind);
+        if (id != 0)
+            glDeleteQueries(1, &id);
+        id = std::exchange(other.id, 0);
+        kind = other.kind;
+        running = std::exchange(other.running, false);
+        issued = std::exchange(other.issued, false);
+    }
+    return *this;
+}
+
+void Query::require(const char* operation) const {
+    if (id == 0)
+        throw std::logic_error(std::string("Query::") + operation +
+                               ": the query holds no GL name (moved from)");
+}
+
+void Query::begin() {
+    require("begin");
+    if (kind == GL_TIMESTAMP)
+        throw std::logic_error("Query::begin: a GL_TIMESTAMP query is recorded with "
+                               "timestamp(), not begun");
+    GLint current = 0;
+    glGetQueryiv(kind, GL_CURRENT_QUERY, &current);
+    if (current != 0)
+        throw std::logic_error(std::string("Query::begin: a query of ") + nameOf(kind) +
+                               " is already active (query " + std::to_string(current) +
+                               "); GL allows one per target");
+    glBeginQuery(kind, id);
+    running = true;
+    issued = true;
+}
+
+void Query::end() {
+    require("end");
+    if (!running)
+        throw std::logic_error(std::string("Query::end: the query of ") + nameOf(kind) +
+                               " is not active (ended twice, or never begun)");
+    glEndQuery(kind);
+    running = false;
+}
+
+void Query::timestamp() {
+    require("timestamp");
+    if (kind != GL_TIMESTAMP)
+        throw std::logic_error(std::string("Query::timestamp: a query of ") + nameOf(kind) +
+                               " is begun and ended; only a GL_TIMESTAMP query records a time");
+    glQueryCounter(id, GL_TIMESTAMP);
+    issued = true;
+}
+
+void Query::requireResult(const char* operation) const {
+    require(operation);
+    if (!issued)
+        throw std::logic_error(std::string("Query::") + operation + ": the query of " +
+                               nameOf(kind) + " was never begun");
+    if (running)
+        throw std::logic_error(std::string("Query::") + operation + ": the query of " +
+                               nameOf(kind) + " is still active; end() it first");
+}
+
+bool Query::ready() const {
+    requireResult("ready");
+    GLuint available = GL_FALSE;
+    glGetQueryObjectuiv(id, GL_QUERY_RESULT_AVAILABLE, &available);
+    return available == GL_TRUE;
+}
+
+std::uint64_t Query::result() const {
+    requireResult("result");
+    GLuint64 value = 0;
+    glGetQueryObjectui64v(id, GL_QUERY_RESULT, &value);
+    return value;
+}
+
+std::uint64_t Query::now() {
+    GLint64 time = 0;
+    glGetInteger64v(GL_TIMESTAMP, &time);
+    return static_cast<std::uint64_t>(time);
+}
+
+} // namespace tovra
