@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -36,6 +37,8 @@
 #include <vector>
 
 #include <tovra/tovra.hpp>
+
+#include "Installed.hpp"
 
 namespace {
 
@@ -379,10 +382,15 @@ int run(const Options& options, GLFWwindow* window) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::optional<Options> options = parse(argc, argv);
+    std::optional<Options> options = parse(argc, argv);
     if (!options)
         return 2;
     try {
+        // Assets from the project root or the installed share/tovra; the picture where it
+        // was started.
+        const std::filesystem::path start = tovra::example::useAssets();
+        if (!options->png.empty())
+            options->png = (start / options->png).string();
         if (options->headless) {
             // Kept to the end of the process: ending its EGL display would let the driver
             // unload before exit, and a leak checker would then report the driver's own
@@ -392,7 +400,7 @@ int main(int argc, char** argv) {
             return run(*options, nullptr);
         }
         if (glfwInit() != GLFW_TRUE) {
-            std::cerr << "Cannot initialise GLFW." << std::endl;
+            tovra::example::reportNoDisplay("tovra-example-targets", true);
             return 1;
         }
         glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
