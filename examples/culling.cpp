@@ -109,10 +109,13 @@ std::vector<glm::vec4> places() {
 }
 
 // The unit cube's 8 corners and 36 indices.
-const std::vector<float> corners = {-1, -1, -1, 1, -1, -1, 1, 1, -1, -1, 1, -1,
-                                    -1, -1, 1,  1, -1, 1,  1, 1, 1,  -1, 1, 1};
-const std::vector<unsigned> triangles = {4, 5, 6, 6, 7, 4, 1, 0, 3, 3, 2, 1, 5, 1, 2, 2, 6, 5,
-                                         0, 4, 7, 7, 3, 0, 3, 7, 6, 6, 2, 3, 0, 1, 5, 5, 4, 0};
+std::vector<float> corners() {
+    return {-1, -1, -1, 1, -1, -1, 1, 1, -1, -1, 1, -1, -1, -1, 1, 1, -1, 1, 1, 1, 1, -1, 1, 1};
+}
+std::vector<unsigned> triangles() {
+    return {4, 5, 6, 6, 7, 4, 1, 0, 3, 3, 2, 1, 5, 1, 2, 2, 6, 5,
+            0, 4, 7, 7, 3, 0, 3, 7, 6, 6, 2, 3, 0, 1, 5, 5, 4, 0};
+}
 
 int headless(unsigned long frames, const std::string& file) {
     static const auto* const made = new tovra::HeadlessContext(4, 3);
@@ -129,9 +132,9 @@ int headless(unsigned long frames, const std::string& file) {
     commands.attach(commandsPoint);
 
     tovra::VertexArray field(false);
-    const tovra::VerticeBuffer cubeCorners(field, {tovra::layout::VEC3}, corners,
+    const tovra::VerticeBuffer cubeCorners(field, {tovra::layout::VEC3}, corners(),
                                            tovra::EditMode::STATIC);
-    const tovra::ElementBuffer cubeTriangles(field, triangles, tovra::EditMode::STATIC);
+    const tovra::ElementBuffer cubeTriangles(field, triangles(), tovra::EditMode::STATIC);
     std::vector<float> placeFloats;
     for (const glm::vec4& place : all)
         placeFloats.insert(placeFloats.end(), {place.x, place.y, place.z, place.w});

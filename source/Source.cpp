@@ -54,11 +54,11 @@ Source::~Source() {
 
 Source::Source(Source&& other) noexcept
     : shader(std::exchange(other.shader, 0))
+    , madeIn(other.madeIn)
     , stage(std::exchange(other.stage, Categorie{}))
     , file(std::move(other.file))
     , read(std::move(other.read))
-    , labelText(std::move(other.labelText))
-    , madeIn(other.madeIn) {
+    , labelText(std::move(other.labelText)) {
     other.file.clear();
     other.read.clear();
     other.labelText.clear();

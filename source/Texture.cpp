@@ -121,6 +121,7 @@ Texture::Texture(Texture&& other) noexcept
     : id(std::exchange(other.id, 0))
     , madeIn(other.madeIn)
     , target(other.target)
+    , stored(std::exchange(other.stored, 0))
     , slot(other.slot)
     , sampling(std::exchange(other.sampling, Sampling{}))
     , labelText(std::move(other.labelText)) {}
@@ -131,6 +132,7 @@ Texture& Texture::operator=(Texture&& other) noexcept {
         id = std::exchange(other.id, 0);
         madeIn = other.madeIn;
         target = other.target;
+        stored = std::exchange(other.stored, 0);
         slot = other.slot;
         sampling = std::exchange(other.sampling, Sampling{});
         labelText = std::move(other.labelText);
@@ -336,7 +338,7 @@ void Texture::upload(GLsizei width, GLsizei height, const void* const* images, s
             const char* const what = count == 1 ? " image" : " cube map";
             std::string message = "Cannot make a " + std::to_string(width) + " x " +
                                   std::to_string(height) + what + " of format " +
-                                  std::to_string(internalFormat) + " for texture " +
+                                  detail::formatName(internalFormat) + " for texture " +
                                   std::to_string(id) + "; it keeps its " +
                                   std::to_string(keptWidth) + " x " + std::to_string(keptHeight);
             message += what;
@@ -347,6 +349,7 @@ void Texture::upload(GLsizei width, GLsizei height, const void* const* images, s
     release();
     id = fresh;
     madeIn = OwnerContext();
+    stored = internalFormat;
 }
 
 void Texture::store(GLsizei width, GLsizei height, const std::uint8_t* data, GLenum format) {
@@ -493,6 +496,38 @@ TextureBuffer Texture::read(GLint level) const {
     }
     return {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), GL_RGBA,
             std::move(bytes)};
+}
+
+void Texture::bindImage(GLuint unit, GLenum access, GLenum format, GLint level) const {
+    const std::string where = "Texture::bindImage of texture " + std::to_string(id);
+    if (id == 0 || stored == 0)
+        throw std::logic_error(where + ": it holds " + (id == 0 ? "no GL name" : "no image"));
+    if (access != GL_READ_ONLY && access != GL_WRITE_ONLY && access != GL_READ_WRITE)
+        throw std::invalid_argument(where + ": access " + detail::hex(access) +
+                                    " is not GL_READ_ONLY, GL_WRITE_ONLY or GL_READ_WRITE");
+    const detail::PixelFormat* seen = detail::findFormat(format);
+    if (seen == nullptr || !seen->image)
+        throw std::invalid_argument(where + ": format " + detail::formatName(format) +
+                                    " is not an image format");
+    const detail::PixelFormat* held = detail::findFormat(stored);
+    if (held == nullptr || held->texel != seen->texel)
+        throw std::invalid_argument(
+            where + ": format " + detail::formatName(format) + " (" + std::to_string(seen->texel) +
+            " bytes a texel) does not fit " + detail::formatName(stored) +
+            (held == nullptr ? std::string()
+                             : " (" + std::to_string(held->texel) + " bytes a texel)"));
+    if (level < 0)
+        throw std::invalid_argument(where + ": level " + std::to_string(level) + " is below 0");
+    const GLint units = detail::integer(GL_MAX_IMAGE_UNITS);
+    if (unit >= static_cast<GLuint>(std::max(units, 0)))
+        throw std::invalid_argument(where + ": unit " + std::to_string(unit) +
+                                    " is not below GL_MAX_IMAGE_UNITS " + std::to_string(units));
+    if (glBindImageTexture == nullptr)
+        throw std::runtime_error(where + ": this context has no image load and store (it needs "
+                                         "OpenGL 4.2 or GL_ARB_shader_image_load_store)");
+    const bool layered = target == GL_TEXTURE_CUBE_MAP || target == GL_TEXTURE_2D_ARRAY ||
+                         target == GL_TEXTURE_3D || target == GL_TEXTURE_1D_ARRAY;
+    glBindImageTexture(unit, id, level, layered ? GL_TRUE : GL_FALSE, 0, access, format);
 }
 
 PendingImage Texture::readAsync(GLint level) const {

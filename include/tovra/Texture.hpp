@@ -208,6 +208,19 @@ public:
     /// as `read` does; throws as `read` does, before any buffer is made.
     [[nodiscard]] PendingImage readAsync(GLint level = 0) const;
 
+    /// Binds `level` of the texture to image unit `unit` for a shader's image load and store
+    /// (`glBindImageTexture`; every layer of a cube map), with `access` GL_READ_ONLY,
+    /// GL_WRITE_ONLY or GL_READ_WRITE and `format` the image format the shader sees, whose
+    /// texel must be as large as that of the format stored (GL's compatibility by size, e.g.
+    /// GL_R32UI on GL_RGBA8). Stays bound until another texture is bound there. Throws, before
+    /// any GL call, std::logic_error for a texture that holds no name or nothing stored, and
+    /// std::invalid_argument naming the value for another access, a format that is not an
+    /// image format, one of another texel size than the stored format, or a level below 0;
+    /// then std::invalid_argument for a unit at or beyond GL_MAX_IMAGE_UNITS (named with its
+    /// value, the one query made) and std::runtime_error for a context without image load and
+    /// store (OpenGL 4.2 or GL_ARB_shader_image_load_store).
+    void bindImage(GLuint unit, GLenum access, GLenum format, GLint level = 0) const;
+
     /// Names the texture for debuggers and debug messages with `glObjectLabel` (cut to
     /// GL_MAX_LABEL_LENGTH - 1 characters); a texture never bound is bound once on the
     /// active unit for that and stays bound there. The label moves to the new name of every
@@ -224,6 +237,9 @@ public:
     }
 
 private:
+    // A target allocates its textures' storage itself and records the format here.
+    friend class FrameBuffer;
+
     /// Checks that `level` can be read as `read` says and gives its width and height.
     [[nodiscard]] std::pair<GLint, GLint> readableLevel(GLint level) const;
     /// The sampling chosen through the setters; 0 (or false) where nothing was chosen, which
@@ -263,6 +279,8 @@ private:
     // The context of `id`, where it is deleted.
     OwnerContext madeIn;
     GLenum target;
+    // The internal format of the last store; 0 before any.
+    GLenum stored = 0;
     // Set by the const `bind(slot)`.
     mutable GLuint slot;
     Sampling sampling;
