@@ -40,6 +40,25 @@ GLenum colourAttachment(GLsizei index) {
     return static_cast<GLenum>(GL_COLOR_ATTACHMENT0 + index);
 }
 
+std::string attachmentName(GLenum attachment) {
+    switch (attachment) {
+    case GL_DEPTH_ATTACHMENT:
+        return "GL_DEPTH_ATTACHMENT";
+    case GL_DEPTH_STENCIL_ATTACHMENT:
+        return "GL_DEPTH_STENCIL_ATTACHMENT";
+    default:
+        return "GL_COLOR_ATTACHMENT" + std::to_string(attachment - GL_COLOR_ATTACHMENT0);
+    }
+}
+
+/// A target's settings as messages name them: "colour GL_RGBA8, samples 0, depth
+/// GL_DEPTH24_STENCIL8 renderbuffer".
+std::string describe(const FrameBuffer::Settings& settings) {
+    return "colour " + detail::enumName(settings.colour) + ", samples " +
+           std::to_string(settings.samples) + ", depth " + detail::enumName(settings.depth) +
+           (settings.depthTexture ? " texture" : " renderbuffer");
+}
+
 /// Whether a target's colour is the unsized format of the two-size constructor.
 bool unsized(GLenum colour) {
     return !detail::findFormat(colour)->sized;
@@ -116,24 +135,50 @@ FrameBuffer::FrameBuffer(GLuint width, GLuint height, const Settings& settings, 
         release();
         throw;
     }
+    // GL may refuse an attachment and still call the rest complete (a target without colour,
+    // or without depth, can be): what is attached is read back.
+    const GLenum missing = missingAttachment();
     if (plain) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        if (!usable()) {
+        if (missing != GL_NONE || !usable()) {
             release();
             throw std::runtime_error("Incomplete FrameBuffer.");
         }
         return;
     }
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
+    if (missing != GL_NONE || status != GL_FRAMEBUFFER_COMPLETE) {
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
         release();
-        throw error::framebuffer_error("FrameBuffer colour " + detail::enumName(settings.colour) +
-                                       ", samples " + std::to_string(settings.samples) +
-                                       ", depth " + detail::enumName(settings.depth) +
-                                       (settings.depthTexture ? " texture" : " renderbuffer") +
-                                       ": incomplete (" + detail::enumName(status) + ")");
+        throw error::framebuffer_error("FrameBuffer " + describe(settings) + ": incomplete (" +
+                                       (missing != GL_NONE
+                                            ? attachmentName(missing) + " is not attached"
+                                            : detail::enumName(status)) +
+                                       ")");
     }
+}
+
+GLenum FrameBuffer::missingAttachment() const {
+    const auto holds = [](GLenum attachment, GLuint name) {
+        GLint attached = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
+        return static_cast<GLuint>(attached) == name;
+    };
+    for (GLsizei i = 0; i < kind.colourAttachments; ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        const GLuint name = kind.samples > 0 ? colourBuffers[index].name()
+                            : i == 0         ? colour.identifier()
+                                             : moreColours[index - 1].identifier();
+        if (!holds(colourAttachment(i), name))
+            return colourAttachment(i);
+    }
+    // A depth-and-stencil object is read back at the depth attachment, which holds it too.
+    const GLuint depth =
+        depthTextureObject ? depthTextureObject->identifier() : depthBuffers.front().name();
+    if (!holds(GL_DEPTH_ATTACHMENT, depth))
+        return detail::depthAttachment(*detail::findFormat(kind.depth));
+    return GL_NONE;
 }
 
 void FrameBuffer::makeColour(GLsizei index) {
@@ -165,6 +210,7 @@ void FrameBuffer::makeColour(GLsizei index) {
         // check reports.
         static_cast<void>(allocate(texture, *detail::findFormat(kind.colour), side(frameWidth),
                                    side(frameHeight)));
+        texture.stored = kind.colour;
     }
     glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, texture.identifier(), 0);
 }
@@ -179,6 +225,7 @@ void FrameBuffer::makeDepth() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
         static_cast<void>(
             allocate(*depthTextureObject, format, side(frameWidth), side(frameHeight)));
+        depthTextureObject->stored = format.value;
         glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D,
                                depthTextureObject->identifier(), 0);
         return;
@@ -325,6 +372,18 @@ const Texture& FrameBuffer::texture(GLsizei attachment) const {
     return attachment == 0 ? colour : moreColours[static_cast<std::size_t>(attachment - 1)];
 }
 
+Texture& FrameBuffer::texture() {
+    return texture(0);
+}
+
+Texture& FrameBuffer::texture(GLsizei attachment) {
+    return const_cast<Texture&>(std::as_const(*this).texture(attachment));
+}
+
+Texture& FrameBuffer::depthTexture() {
+    return const_cast<Texture&>(std::as_const(*this).depthTexture());
+}
+
 const Texture& FrameBuffer::depthTexture() const {
     if (!depthTextureObject)
         throw std::logic_error("FrameBuffer::depthTexture: this target's depth is a "
@@ -335,6 +394,11 @@ const Texture& FrameBuffer::depthTexture() const {
 void FrameBuffer::resize(GLuint width, GLuint height) {
     if (id == 0)
         throw std::logic_error("FrameBuffer::resize: the frame buffer was moved from");
+    // Without a context every limit reads 0, which would be reported as the size's fault.
+    if (detail::integer(GL_MAX_TEXTURE_SIZE) == 0)
+        throw std::runtime_error("FrameBuffer::resize to " + std::to_string(width) + " x " +
+                                 std::to_string(height) +
+                                 ": no current OpenGL context on this thread?");
     detail::checkSize(width, height, kind.samples, kind.depthTexture);
     const detail::StorageBindings bindings;
     const GLuint oldWidth = std::exchange(frameWidth, width);
@@ -370,6 +434,28 @@ void FrameBuffer::blitTo(FrameBuffer& target, GLbitfield mask, GLenum filter) co
                                     "equal depth formats, not " +
                                     detail::enumName(kind.depth) + " and " +
                                     detail::enumName(target.kind.depth));
+    // What GL itself refuses with GL_INVALID_OPERATION, refused before any GL call.
+    const auto refuse = [&](const std::string& why) {
+        throw error::framebuffer_error(
+            "FrameBuffer::blitTo: " + why + ": from " + describe(kind) + ", " +
+            std::to_string(frameWidth) + " x " + std::to_string(frameHeight) + " onto " +
+            describe(target.kind) + ", " + std::to_string(target.frameWidth) + " x " +
+            std::to_string(target.frameHeight));
+    };
+    if (target.kind.samples > 0)
+        refuse("GL blits onto single-sampled targets only");
+    if ((mask & GL_COLOR_BUFFER_BIT) != 0) {
+        const detail::PixelFormat& from = *detail::findFormat(kind.colour);
+        const detail::PixelFormat& onto = *detail::findFormat(target.kind.colour);
+        const auto integers = [](const detail::PixelFormat& format) {
+            return detail::integerFormat(format) ? format.kind : detail::FormatKind::normalised;
+        };
+        if (integers(from) != integers(onto))
+            refuse("colour copies only between two integer formats of one signedness or two "
+                   "formats that are not integer");
+        if (filter == GL_LINEAR && detail::integerFormat(from))
+            refuse("integer colour needs GL_NEAREST");
+    }
     blitOnto(target.id, target.frameWidth, target.frameHeight, target.kind.colourAttachments, mask,
              filter);
 }
@@ -465,6 +551,10 @@ TextureBuffer FrameBuffer::read() const {
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
     }
+    // Without a context GL answers nothing, and an empty image would pass for the picture.
+    if ((width == 0 || height == 0) && detail::integer(GL_MAX_TEXTURE_SIZE) == 0)
+        throw std::runtime_error(
+            "Cannot read a FrameBuffer: no current OpenGL context on this thread?");
     const detail::FramebufferBinding binding(GL_READ_FRAMEBUFFER, GL_READ_FRAMEBUFFER_BINDING, id);
     // The read buffer belongs to the framebuffer object: set for the read, then put back.
     const auto readBuffer = static_cast<GLenum>(detail::integer(GL_READ_BUFFER));

@@ -136,6 +136,9 @@ public:
     /// The depth texture of a target made with `depthTexture`. Throws std::logic_error for
     /// a target whose depth is a renderbuffer.
     [[nodiscard]] const Texture& depthTexture() const;
+    /// The same texture, to choose its sampling (filters, border colour, comparison for a
+    /// shadow lookup); a later `resize` keeps what was chosen.
+    [[nodiscard]] Texture& depthTexture();
 
     /// Copies the buffers of `mask` (GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT,
     /// GL_STENCIL_BUFFER_BIT) of the whole target onto the whole of `target` with
@@ -147,6 +150,10 @@ public:
     /// to every blit. The read and draw framebuffer bindings are left as they were. Costs one
     /// pass over the target's pixels.
     ///
+    /// Throws error::framebuffer_error naming both targets' settings, with no GL call made,
+    /// for a blit GL would refuse: onto a multisampled target, integer colour onto another
+    /// kind, integer colour with GL_LINEAR. A blit GL cannot make (out of memory) copies
+    /// nothing and leaves GL's error pending.
     /// Throws std::invalid_argument, with no GL call made, for a mask or filter GL would
     /// refuse (GL_LINEAR with depth or stencil, an unknown bit), a multisampled source and a
     /// target that is multisampled too or of another size, depth or stencil between different
@@ -178,7 +185,8 @@ public:
     void resize(GLuint width, GLuint height);
 
     /// The colour as RGBA floats, width × height × 4 of them, bottom row first: the stored
-    /// values of a float target (outside [0, 1] too), normalised values of the others.
+    /// values of a float target (outside [0, 1] too), normalised values of the others (of an
+    /// sRGB target the encoded values, as stored: GL decodes nothing on a read).
     /// Reads with glReadPixels from GL_COLOR_ATTACHMENT0; the read framebuffer binding, the
     /// frame buffer's read buffer and the pack state (alignment, row length, skips,
     /// pixel-pack buffer) are left as they were. Costs a wait for the GPU and the copy. Throws
@@ -199,6 +207,9 @@ public:
     /// The texture of colour attachment `attachment`, as `texture()`; throws
     /// std::out_of_range for an attachment the target does not have.
     [[nodiscard]] const Texture& texture(GLsizei attachment) const;
+    /// The same textures, to choose their sampling (filters, wrap modes, border colour).
+    [[nodiscard]] Texture& texture();
+    [[nodiscard]] Texture& texture(GLsizei attachment);
 
     /// The colour attachment's pixels: width × height GL_RGBA bytes (alpha 255 for the
     /// GL_RGB attachment of the two-size constructor; a float colour clamped to [0, 1] and
@@ -242,6 +253,9 @@ private:
     void makeColour(GLsizei index);
     /// Makes the depth (texture or renderbuffer) with its storage and attaches it.
     void makeDepth();
+    /// The first attachment of the bound framebuffer that does not hold the object made for
+    /// it (read back with GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME), GL_NONE when all do.
+    [[nodiscard]] GLenum missingAttachment() const;
     /// Gives every attachment storage of the current size, binding each on its own target;
     /// false when GL did not make all of it at that size.
     [[nodiscard]] bool specifyStorage();
