@@ -248,6 +248,8 @@ DebugOutput::~DebugOutput() {
     const std::lock_guard lock(shared.mutex);
     std::vector<DebugOutput*>& owners = shared.owners;
     const auto at = std::find(owners.begin(), owners.end(), this);
+    if (at == owners.end())
+        return;
     const auto newer = std::find_if(at + 1, owners.end(), [this](const DebugOutput* other) {
         return sameContext(other->context, context);
     });
