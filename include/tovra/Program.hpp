@@ -314,9 +314,6 @@ private:
     void enterArray(std::string_view full, GLint size, GLint location);
     /// Enters the uniforms whose names filled link's 64-byte buffer under their whole names.
     void enterLongNames(GLint active);
-    /// The position of the "[" and the index of an element name "base[i]".
-    [[nodiscard]] static std::optional<std::pair<std::size_t, GLint>>
-    elementOf(const std::string& name);
     /// A stage as attached: what `reload` builds again.
     struct Attached {
         std::filesystem::path file;
