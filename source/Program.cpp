@@ -477,7 +477,7 @@ Program::Slot Program::slot(const std::string& name) const {
 
 void Program::refuseStruct(const std::string& name) const {
     if (auto refusal = detail::structRefusal(id, uniforms, name))
-        throw std::invalid_argument(std::move(*refusal));
+        throw std::invalid_argument(*refusal);
 }
 
 std::string Program::absence(const std::string& name) const {
