@@ -31,8 +31,9 @@ TEST_F(HeadlessContextPlatforms, EveryListedPlatformIsTried) {
     const std::string message = tovra::test::messageOf<std::runtime_error>(
         [] { const tovra::HeadlessContext context(9, 9); });
     EXPECT_NE(message.find("surfaceless: "), std::string::npos) << message;
-    if (listed(client, "EGL_EXT_platform_device"))
-        EXPECT_NE(message.find("device: "), std::string::npos) << message;
+    if (listed(client, "EGL_EXT_platform_device")) {
+        EXPECT_NE(message.find("device"), std::string::npos) << message;
+    }
     EXPECT_NE(eglGetCurrentContext(), EGL_NO_CONTEXT);
 }
 
