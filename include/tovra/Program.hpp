@@ -272,13 +272,9 @@ private:
         using Table = UniformValue<Value>;
         if (at.type == 0 || takesAsIs(at.type, Table::glsl)) {
             Table::set(at.location, value);
-        } else if constexpr (requires { value.data(); }) {
-            const void* first = nullptr;
-            if constexpr (Table::components == 1)
-                first = value.data();
-            else if (!value.empty())
-                first = glm::value_ptr(value.front());
-            convert(at, name, Table::glsl, static_cast<GLsizei>(value.size()), first);
+        } else if constexpr (requires { Table::flat(value); }) {
+            const auto parts = Table::flat(value);
+            convert(at, name, Table::glsl, static_cast<GLsizei>(value.size()), parts.data());
         } else {
             const auto parts = detail::componentsOf(value);
             convert(at, name, Table::glsl, 1, parts.data());
