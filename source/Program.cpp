@@ -405,9 +405,9 @@ bool Program::reload() {
     for (const Attached& stage : attached)
         sources.emplace_back(stage.file, stage.categorie);
     // Includes may have come or gone: the new texts' files are the ones watched from now on.
-    auto source = sources.begin();
+    auto built = sources.begin();
     for (Attached& stage : attached)
-        stage.files = (source++)->files();
+        stage.files = (built++)->files();
 
     const GLuint fresh = glCreateProgram();
     detail::requireName(fresh, "Program", "glCreateProgram");
