@@ -8,7 +8,6 @@
 // float: the double given is converted) and `dispatch` with as many groups as cover the picture.
 #include <GL/glew.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -23,15 +22,14 @@ namespace {
 constexpr GLuint width = 640;
 constexpr GLuint height = 480;
 constexpr GLuint picturePoint = 0;
-constexpr std::size_t pixelCount = std::size_t{width} * height;
 
 int run(const std::string& file) {
     const tovra::HeadlessContext context(4, 3);
     tovra::Program picture("examples/assets/shaders/compute.comp");
     picture.bindStorageBlock("Picture", picturePoint);
-    tovra::StorageBuffer<std::uint32_t> pixels(picturePoint, pixelCount,
+    tovra::StorageBuffer<std::uint32_t> pixels(picturePoint, std::size_t{width} * height,
                                                tovra::EditMode::DYNAMIC_COPY);
-    pixels.push_back(std::vector<std::uint32_t>(pixelCount, 0));
+    pixels.push_back(std::vector<std::uint32_t>(std::size_t{width} * height, 0));
     pixels.attach();
 
     picture.use();
