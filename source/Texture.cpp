@@ -23,62 +23,17 @@
 #include "detail/PackRead.hpp"
 #include "detail/PixelFormat.hpp"
 #include "detail/PixelPack.hpp"
+#include "detail/SamplingValues.hpp"
 
 namespace tovra {
 
+using detail::anisotropic;
+using detail::filterName;
+using detail::magnifying;
+using detail::minifying;
+using detail::wrapping;
+
 namespace {
-
-bool wrapping(GLenum mode) {
-    switch (mode) {
-    case GL_CLAMP_TO_BORDER:
-    case GL_CLAMP_TO_EDGE:
-    case GL_REPEAT:
-    case GL_MIRRORED_REPEAT:
-    case GL_MIRROR_CLAMP_TO_EDGE:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool minifying(GLenum filter) {
-    switch (filter) {
-    case GL_NEAREST:
-    case GL_LINEAR:
-    case GL_NEAREST_MIPMAP_NEAREST:
-    case GL_LINEAR_MIPMAP_NEAREST:
-    case GL_NEAREST_MIPMAP_LINEAR:
-    case GL_LINEAR_MIPMAP_LINEAR:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool magnifying(GLenum filter) {
-    return filter == GL_NEAREST || filter == GL_LINEAR;
-}
-
-std::string filterName(GLenum filter) {
-    switch (filter) {
-    case GL_LINEAR:
-        return "GL_LINEAR";
-    case GL_NEAREST_MIPMAP_NEAREST:
-        return "GL_NEAREST_MIPMAP_NEAREST";
-    case GL_LINEAR_MIPMAP_NEAREST:
-        return "GL_LINEAR_MIPMAP_NEAREST";
-    case GL_NEAREST_MIPMAP_LINEAR:
-        return "GL_NEAREST_MIPMAP_LINEAR";
-    case GL_LINEAR_MIPMAP_LINEAR:
-        return "GL_LINEAR_MIPMAP_LINEAR";
-    default:
-        return detail::hex(filter);
-    }
-}
-
-bool anisotropic() {
-    return GLEW_EXT_texture_filter_anisotropic || GLEW_ARB_texture_filter_anisotropic;
-}
 
 constexpr GLint defaultWraping = GL_CLAMP_TO_BORDER;
 constexpr GLint defaultFilter = GL_NEAREST;
