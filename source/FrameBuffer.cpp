@@ -636,11 +636,19 @@ std::uint32_t FrameBuffer::readId(GLuint x, GLuint y, GLsizei attachment) const 
         throw std::out_of_range("FrameBuffer::readId: pixel " + std::to_string(x) + ", " +
                                 std::to_string(y) + " is outside the target of " +
                                 std::to_string(frameWidth) + " x " + std::to_string(frameHeight));
-    // Every component of the pixel: GL writes as many as the format's pixel format names.
-    std::uint32_t value[4] = {};
-    readRegion(static_cast<GLint>(x), static_cast<GLint>(y), 1, 1, GL_RED_INTEGER, GL_UNSIGNED_INT,
-               value, attachment);
-    return value[0];
+    GLuint value = 0;
+    if (glGetTextureSubImage == nullptr) {
+        readRegion(static_cast<GLint>(x), static_cast<GLint>(y), 1, 1, GL_RED_INTEGER,
+                   GL_UNSIGNED_INT, &value, attachment);
+        return value;
+    }
+    // Straight from the attachment's texture: no framebuffer or read buffer to set and put
+    // back, and of the pack state only what moves a single pixel.
+    const detail::OnePixelPacking packing;
+    glGetTextureSubImage(texture(attachment).identifier(), 0, static_cast<GLint>(x),
+                         static_cast<GLint>(y), 0, 1, 1, 1, GL_RED_INTEGER, GL_UNSIGNED_INT,
+                         sizeof value, &value);
+    return value;
 }
 
 void FrameBuffer::clearAttachment(GLsizei attachment, detail::FormatKind kindOfValue,

@@ -60,6 +60,14 @@ TEST_F(FrameBufferMixedTest, EachAttachmentHasItsFormatAndIsClearedAndReadInIt) 
     EXPECT_EQ(target.readFloats(1)[0], 1.0f);
     EXPECT_EQ(target.readAs<std::uint32_t>(2), std::vector<std::uint32_t>(6, 4000000000U));
     EXPECT_EQ(target.readId(2, 1, 2), 4000000000U);
+    // Pack state a caller left set moves nothing, and stays set.
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 3);
+    glPixelStorei(GL_PACK_SWAP_BYTES, GL_TRUE);
+    EXPECT_EQ(target.readId(0, 0, 2), 4000000000U);
+    EXPECT_EQ(glInteger(GL_PACK_SKIP_PIXELS), 3);
+    EXPECT_EQ(glInteger(GL_PACK_SWAP_BYTES), GL_TRUE);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
     EXPECT_NO_GL_ERROR();
 }
 
