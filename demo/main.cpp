@@ -2,6 +2,7 @@
 #include <GL/glew.h>
 
 #include <GLFW/glfw3.h>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <vector>
@@ -17,6 +18,18 @@ constexpr int windowHeight = 720;
 constexpr float c1r = 33.0f / 255.0f, c1g = 114.0f / 255.0f, c1b = 255.0f / 255.0f;
 constexpr float c2r = 217.0f / 255.0f, c2g = 63.0f / 255.0f, c2b = 114.0f / 255.0f;
 constexpr float c3r = 190.0f / 255.0f, c3g = 105.0f / 255.0f, c3b = 170.0f / 255.0f;
+
+/// After GLFW's start-up failure: the line that says whether there is a display at all and how
+/// to run the demo without one.
+void explainNoDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        std::cerr << "tovra-demo: no display to open the window on (DISPLAY is not set)";
+    else
+        std::cerr << "tovra-demo: cannot open the window on the display \"" << display << '"';
+    std::cerr << "; run it under a virtual X server: xvfb-run -a tovra-demo, or scripts/run-demo.sh"
+              << std::endl;
+}
 
 /// Compiles a vertex and a fragment stage from files and links them into `program`. The
 /// sources go as soon as the program is linked.
@@ -34,6 +47,7 @@ int main(int, const char**) {
     try {
         if (glfwInit() != GLFW_TRUE) {
             std::cerr << "GLFW : GLFW Init Error" << std::endl;
+            explainNoDisplay();
             return 1;
         }
 

@@ -20,6 +20,8 @@
 
 #include <tovra/tovra.hpp>
 
+#include "Installed.hpp"
+
 namespace {
 
 constexpr int windowWidth = 800;
@@ -94,7 +96,7 @@ void build(tovra::Program& program, const char* vertexFile, const char* fragment
 int main() {
     try {
         if (glfwInit() != GLFW_TRUE) {
-            std::cerr << "Cannot initialise GLFW." << std::endl;
+            tovra::example::reportNoDisplay("tovra-example-cube", false);
             return 1;
         }
         glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -29,6 +30,8 @@
 #include <vector>
 
 #include <tovra/tovra.hpp>
+
+#include "Installed.hpp"
 
 namespace {
 
@@ -192,7 +195,7 @@ int headless(unsigned long frames, const std::string& file) {
 
 int windowed() {
     if (glfwInit() != GLFW_TRUE) {
-        std::cerr << "Cannot initialise GLFW (try --headless)." << std::endl;
+        tovra::example::reportNoDisplay("tovra-example-instanced", true);
         return 1;
     }
     glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
@@ -238,8 +241,10 @@ std::optional<unsigned long> frameCount(std::string_view text) {
 int main(int argc, char** argv) {
     try {
         const std::vector<std::string> arguments(argv + 1, argv + argc);
-        if (arguments.empty())
+        if (arguments.empty()) {
+            static_cast<void>(tovra::example::useAssets());
             return windowed();
+        }
         if (arguments[0] != "--headless" || arguments.size() > 3) {
             std::cerr << "Usage: " << argv[0] << " [--headless [FRAMES [FILE.png]]]" << std::endl;
             return 2;
@@ -251,7 +256,11 @@ int main(int argc, char** argv) {
                       << arguments[1] << '"' << std::endl;
             return 2;
         }
-        return headless(*frames, arguments.size() > 2 ? arguments[2] : "instanced.png");
+        // Assets from the project root or the installed share/tovra; the picture where it was
+        // started.
+        const std::filesystem::path start = tovra::example::useAssets();
+        return headless(*frames,
+                        (start / (arguments.size() > 2 ? arguments[2] : "instanced.png")).string());
     } catch (const std::exception& failure) {
         std::cerr << failure.what() << std::endl;
         return 1;

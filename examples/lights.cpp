@@ -29,6 +29,8 @@
 
 #include <tovra/tovra.hpp>
 
+#include "Installed.hpp"
+
 namespace {
 
 constexpr int windowWidth = 960;
@@ -169,7 +171,7 @@ glm::vec3 walk(GLFWwindow* window) {
 int main() {
     try {
         if (glfwInit() != GLFW_TRUE) {
-            std::cerr << "Cannot initialise GLFW." << std::endl;
+            tovra::example::reportNoDisplay("tovra-example-lights", false);
             return 1;
         }
         GLFWwindow* window =

@@ -1,9 +1,10 @@
 // Renders the demo's picture with no window and no display server, and writes it to a file:
 // the demo's quad, picture and texture shaders drawn into a 1200 × 720 frame buffer on a
-// headless context, read back and saved upright. Run it from the project root (or from
-// <prefix>/share/tovra once installed), where it finds assets/:
+// headless context, read back and saved upright. It finds assets/ in the current folder (the
+// project root) or, installed, in <prefix>/share/tovra, and writes into the folder it was
+// started in:
 //
-//     build/tovra-offscreen                  # writes build/offscreen.png
+//     build/tovra-offscreen                  # writes offscreen.png
 //     build/tovra-offscreen --out scene.jpg  # the extension picks the kind: png, bmp, tga, jpg
 //
 // The file shows what the demo's window shows.
@@ -18,6 +19,8 @@
 
 #include <tovra/tovra.hpp>
 
+#include "Installed.hpp"
+
 namespace {
 
 constexpr int width = 1200;
@@ -25,21 +28,19 @@ constexpr int height = 720;
 
 constexpr const char* usage = "usage: tovra-offscreen [--out FILE]\n"
                               "Draws the demo's scene with no display and writes it to FILE\n"
-                              "(default build/offscreen.png; .png, .bmp, .tga, .jpg or .jpeg).\n";
+                              "(default offscreen.png in the current folder; .png, .bmp, .tga,\n"
+                              ".jpg or .jpeg).\n";
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string out = "build/offscreen.png";
-    bool chosen = false;
+    std::string out = "offscreen.png";
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--out" && i + 1 < argc) {
             out = argv[++i];
-            chosen = true;
         } else if (argument.substr(0, 6) == "--out=") {
             out = argument.substr(6);
-            chosen = true;
         } else if (argument == "--out" || argument == "--out=") {
             std::cerr << "tovra-offscreen: --out needs a file name\n" << usage;
             return 2;
@@ -53,6 +54,9 @@ int main(int argc, char** argv) {
     }
 
     try {
+        // The picture goes where the program was started, the assets come from the project
+        // root or the installed share/tovra.
+        const std::filesystem::path written = tovra::example::useAssets() / out;
         // An EGL context with no surface, current on this thread, GL entry points loaded: from
         // here on every tovra class works as it does in a window. It is the program's one
         // context and stays to the end of the process: released, it would let Mesa unload its
@@ -111,13 +115,9 @@ int main(int argc, char** argv) {
         program.setUniform("uSamp", std::vector<int>{0, 1});
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(quad.vertices()));
 
-        // The default place is made where it is missing (run from an installed share/tovra);
-        // a place the caller chose must exist.
-        if (!chosen)
-            std::filesystem::create_directories(std::filesystem::path(out).parent_path());
         // Rows bottom first, GL's order, are saved with the flip; top first, without it.
-        target.read().save(out, !topFirst);
-        std::cout << "Wrote " << out << " (" << width << " x " << height << ", "
+        target.read().save(written, !topFirst);
+        std::cout << "Wrote " << written.string() << " (" << width << " x " << height << ", "
                   << context.renderer() << ")" << std::endl;
         return 0;
     } catch (const std::exception& failure) {

@@ -21,6 +21,8 @@
 
 #include <tovra/tovra.hpp>
 
+#include "Installed.hpp"
+
 namespace {
 
 constexpr int windowWidth = 800;
@@ -91,7 +93,7 @@ void onKey(GLFWwindow* window, int key, int, int action, int) {
 int main(int argc, char** argv) {
     try {
         if (glfwInit() != GLFW_TRUE) {
-            std::cerr << "Cannot initialise GLFW." << std::endl;
+            tovra::example::reportNoDisplay("tovra-example-postprocess", false);
             return 1;
         }
         glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);

@@ -10,8 +10,10 @@
 #include <tovra/tovra.hpp>
 
 int main() {
-    if (glfwInit() != GLFW_TRUE)
+    if (glfwInit() != GLFW_TRUE) { // no display: DISPLAY unset, or no X server there
+        std::cerr << "No display for the window: run it under xvfb-run -a" << std::endl;
         return 1;
+    }
     GLFWwindow* window = glfwCreateWindow(640, 480, "Triangle", nullptr, nullptr);
     if (window == nullptr)
         return 1;

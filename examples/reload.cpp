@@ -17,6 +17,8 @@
 
 #include <tovra/tovra.hpp>
 
+#include "Installed.hpp"
+
 namespace {
 
 constexpr int windowWidth = 640;
@@ -37,7 +39,7 @@ int main(int argc, char** argv) {
     const std::string fragmentFile = argc > 1 ? argv[1] : "examples/assets/shaders/reload.frag";
     try {
         if (glfwInit() != GLFW_TRUE) {
-            std::cerr << "Cannot initialise GLFW." << std::endl;
+            tovra::example::reportNoDisplay("tovra-example-reload", false);
             return 1;
         }
         glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);

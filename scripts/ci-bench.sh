@@ -7,9 +7,10 @@ set -eu
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
-build=build-bench
+# The Release tree CI shares with scripts/ci-consumer.sh and scripts/ci-package.sh.
+build=${TOVRA_RELEASE_BUILD:-build-ci-release}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOVRA_BUILD_BENCHMARKS=ON \
-    -DTOVRA_BUILD_TESTS=OFF -DTOVRA_BUILD_EXAMPLES=OFF
+    -DTOVRA_BUILD_TESTS=OFF -DTOVRA_BUILD_EXAMPLES=ON
 cmake --build "$build" -j"$(nproc)" \
     --target tovra-bench tovra-raw-demo tovra-bench-launch tovra-demo tovra-frame-hook
 

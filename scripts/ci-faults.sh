@@ -8,7 +8,9 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
 cmake --preset debug
-cmake --build --preset debug -j"$(nproc)"
+# Only what the fault tests run: the rest of the suite runs in the other CI steps.
+cmake --build --preset debug -j"$(nproc)" --target tovra-fault-tests tovra-fault-driver \
+    tovra-gl-fault tovra-demo tovra-frame-hook
 env -u DISPLAY -u WAYLAND_DISPLAY \
     ctest --preset debug -j"$(nproc)" -L faults -LE e2e "$@"
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \

@@ -7,8 +7,10 @@
 #   2. tovra as a subproject (tests/subproject), through add_subdirectory and through
 #      FetchContent from this tree, where it must build none of its tests, examples and
 #      benchmarks, and give tovra::tovra to the consumer.
-# Every consumer runs on a virtual X server. Needs root or sudo for the package. Everything is
-# built in a temporary directory, removed at the end. Fails on any error.
+# Every consumer runs on a virtual X server. Needs root or sudo for the package. The package is
+# made from the Release tree CI shares (TOVRA_RELEASE_BUILD, build-ci-release/ by default, as
+# scripts/ci-consumer.sh builds it); the rest is built in a temporary directory, removed at the
+# end. Fails on any error.
 set -eu
 cd "$(dirname "$0")/.."
 source_dir=$PWD
@@ -33,10 +35,11 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 echo "== the Debian package"
-cmake -S "$source_dir" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DTOVRA_BUILD_TESTS=OFF \
-    -DTOVRA_BUILD_EXAMPLES=OFF -DTOVRA_BUILD_BENCHMARKS=OFF
-cmake --build "$work/build" -j"$jobs"
-(cd "$work/build" && cpack -G DEB -B "$work/package")
+build=$source_dir/${TOVRA_RELEASE_BUILD:-build-ci-release}
+cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOVRA_BUILD_TESTS=OFF \
+    -DTOVRA_BUILD_EXAMPLES=ON
+cmake --build "$build" -j"$jobs"
+(cd "$build" && cpack -G DEB -B "$work/package")
 package=$(ls "$work"/package/libtovra-dev_*.deb)
 echo "$package"
 dpkg-deb -f "$package" Package Version Depends
@@ -55,8 +58,20 @@ for file in include/tovra/tovra.hpp cmake/tovra/tovraConfig.cmake cmake/tovra/to
         exit 1
     fi
 done
-if echo "$contents" | grep -q "bin/tovra-demo"; then
-    echo "the development package holds the demo" >&2
+# The optional glTF target, where this tree has it: its header in the package, and the
+# package depends on what it links.
+if [ -f "$source_dir/include/tovra/gltf/Model.hpp" ]; then
+    if ! echo "$contents" | grep -q "include/tovra/gltf/Model.hpp"; then
+        echo "not in the package: include/tovra/gltf/Model.hpp" >&2
+        exit 1
+    fi
+    if ! dpkg-deb -f "$package" Depends | tr ',' '\n' | grep -qx " *libtinygltf-dev"; then
+        echo "libtovra-dev holds tovra::gltf but does not depend on libtinygltf-dev" >&2
+        exit 1
+    fi
+fi
+if echo "$contents" | grep -q "bin/tovra-"; then
+    echo "the development package holds a program (the demo, an example or a command)" >&2
     exit 1
 fi
 

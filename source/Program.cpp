@@ -14,6 +14,7 @@
 #include <tovra/Program.hpp>
 #include <tovra/shader_error.hpp>
 
+#include "detail/Capability.hpp"
 #include "detail/FileStamp.hpp"
 #include "detail/GLName.hpp"
 #include "detail/InfoLog.hpp"
@@ -28,8 +29,17 @@ namespace {
 constexpr std::uint8_t vertexBit = Program::Categorie(Source::VERTEX);
 constexpr std::uint8_t fragmentBit = Program::Categorie(Source::FRAGMENT);
 
+constexpr std::uint8_t computeBit = Program::Categorie(Source::COMPUTE);
+
+/// Ready to use: a vertex and a fragment stage, or a compute stage alone.
 constexpr bool complete(std::uint8_t stages) {
-    return (stages & vertexBit) != 0 && (stages & fragmentBit) != 0;
+    return ((stages & vertexBit) != 0 && (stages & fragmentBit) != 0) || stages == computeBit;
+}
+
+/// A program name for a compute program, after the context was found to have compute.
+GLuint computeProgram() {
+    detail::requireFeature(detail::computeFeature);
+    return glCreateProgram();
 }
 
 constexpr const char* stageName(Source::Categorie stage) {
@@ -80,6 +90,83 @@ Program::Program(const std::filesystem::path& vertex, const std::filesystem::pat
     link();
 }
 
+Program::Program(ForCompute /*unused*/)
+    : id(computeProgram()) {
+    detail::requireName(id, "Program", "glCreateProgram");
+}
+
+Program::Program(const std::filesystem::path& compute)
+    : Program(ForCompute{}) {
+    const Source stage(compute, Source::COMPUTE);
+    attach(stage);
+    link();
+}
+
+void Program::requireCompute(const char* operation) const {
+    if ((stages & computeBit) == 0 || !ready)
+        throw std::logic_error(std::string("Cannot ") + operation + " program " +
+                               std::to_string(id) +
+                               ((stages & computeBit) == 0 ? ": it has no compute stage."
+                                                           : ": its compute stage is not linked."));
+}
+
+void Program::dispatch(GLuint x, GLuint y, GLuint z) const {
+    requireCompute("dispatch");
+    if (x == 0 || y == 0 || z == 0)
+        return;
+    const std::array<GLuint, 3> counts{x, y, z};
+    for (std::size_t axis = 0; axis < 3; ++axis)
+        if (counts[axis] > groupLimit[axis])
+            throw std::invalid_argument(
+                "Cannot dispatch " + std::to_string(counts[axis]) + " work groups along " +
+                "xyz"[axis] + " with program " + std::to_string(id) + ": GL offers " +
+                std::to_string(groupLimit[axis]) + " (GL_MAX_COMPUTE_WORK_GROUP_COUNT).");
+    glUseProgram(id);
+    glDispatchCompute(x, y, z);
+}
+
+void Program::dispatchIndirect(GLuint buffer, GLintptr offset) const {
+    requireCompute("dispatch");
+    glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, buffer);
+    GLint64 size = 0;
+    glGetBufferParameteri64v(GL_DISPATCH_INDIRECT_BUFFER, GL_BUFFER_SIZE, &size);
+    constexpr GLint64 command = 3 * sizeof(GLuint);
+    if (offset < 0 || offset % 4 != 0 || offset + command > size)
+        throw std::invalid_argument(
+            "Cannot dispatch from offset " + std::to_string(offset) + " of buffer " +
+            std::to_string(buffer) + " (" + std::to_string(size) +
+            " bytes): a command is 3 GLuint at an offset that is a multiple of 4 within it.");
+    glUseProgram(id);
+    glDispatchComputeIndirect(offset);
+}
+
+std::array<GLint, 3> Program::workGroupSize() const {
+    requireCompute("ask the work group size of");
+    std::array<GLint, 3> size{};
+    glGetProgramiv(id, GL_COMPUTE_WORK_GROUP_SIZE, size.data());
+    return size;
+}
+
+void Program::bindStorageBlock(std::string_view block, GLuint binding) const {
+    const std::string name(block);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(id, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE)
+        throw std::logic_error("Cannot bind storage block \"" + name + "\" of program " +
+                               std::to_string(id) + ": the program is not linked.");
+    const GLuint index = glGetProgramResourceIndex(id, GL_SHADER_STORAGE_BLOCK, name.c_str());
+    if (index == GL_INVALID_INDEX)
+        throw std::out_of_range("Program " + std::to_string(id) +
+                                " has no active storage block \"" + name + "\".");
+    GLint points = 0;
+    glGetIntegerv(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS, &points);
+    if (binding >= static_cast<GLuint>(points))
+        throw std::out_of_range("Cannot bind storage block \"" + name + "\" to binding point " +
+                                std::to_string(binding) + ": GL offers " + std::to_string(points) +
+                                " (GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS).");
+    glShaderStorageBlockBinding(id, index, binding);
+}
+
 Program::~Program() {
     madeIn.release(GL_PROGRAM, id);
 }
@@ -95,7 +182,8 @@ Program::Program(Program&& other) noexcept
     , types(std::move(other.types))
     , recent(std::move(other.recent))
     , attached(std::move(other.attached))
-    , labelText(std::move(other.labelText)) {
+    , labelText(std::move(other.labelText))
+    , groupLimit(other.groupLimit) {
     other.forget();
 }
 
@@ -114,6 +202,7 @@ Program& Program::operator=(Program&& other) noexcept {
     recent = std::move(other.recent);
     attached = std::move(other.attached);
     labelText = std::move(other.labelText);
+    groupLimit = other.groupLimit;
     other.forget();
     return *this;
 }
@@ -170,6 +259,12 @@ void Program::link() {
         detail::throwLog(std::move(log), nullptr, std::move(diagnostics));
     }
 
+    if (stages == computeBit)
+        for (GLuint axis = 0; axis < 3; ++axis) {
+            GLint limit = 0;
+            glGetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_COUNT, axis, &limit);
+            groupLimit[axis] = static_cast<GLuint>(std::max(limit, 0));
+        }
     // What the last link learnt of arrays belongs to the program it linked; the literals
     // remembered are copies of entries that may change now.
     arrays.clear();

@@ -127,6 +127,23 @@ std::string glslName(GLenum type) {
     return std::string(opaque(type) ? "sampler or image of GL type " : "GL type ") + hex;
 }
 
+std::pair<int, int> columnsAndRows(GLenum type) {
+    // clang-format off
+    constexpr std::pair<GLenum, std::pair<int, int>> matrices[] = {
+        {GL_FLOAT_MAT2, {2, 2}}, {GL_FLOAT_MAT3, {3, 3}}, {GL_FLOAT_MAT4, {4, 4}},
+        {GL_FLOAT_MAT2x3, {2, 3}}, {GL_FLOAT_MAT2x4, {2, 4}}, {GL_FLOAT_MAT3x2, {3, 2}},
+        {GL_FLOAT_MAT3x4, {3, 4}}, {GL_FLOAT_MAT4x2, {4, 2}}, {GL_FLOAT_MAT4x3, {4, 3}},
+    };
+    // clang-format on
+    for (const auto& [matrix, shape] : matrices)
+        if (matrix == type)
+            return shape;
+    const auto shape = shapeOf(type);
+    if (!shape || shape->kind == Kind::MATRIX)
+        return {0, 0};
+    return {1, shape->components};
+}
+
 bool takesAsIs(GLenum target, GLenum given) {
     const auto to = shapeOf(target);
     const auto from = shapeOf(given);

@@ -4,12 +4,17 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tovra::detail {
 
 /// The GLSL name of a uniform's GL type (`vec3`, `mat2x4`, `sampler2D`, ...); "GL type
 /// 0x...." for one without a name here.
 [[nodiscard]] std::string glslName(GLenum type);
+
+/// The columns and rows of a value of GL type `type`: 1 column of N rows for a scalar or a
+/// vector of N components, C × R for a matrix; 0 × 0 for another type.
+[[nodiscard]] std::pair<int, int> columnsAndRows(GLenum type);
 
 /// Whether a uniform of GL type `target` takes the GL call made for a value of GL type
 /// `given` as it is: a sampler or image from an `int`, a `bool` vector from any of GL's

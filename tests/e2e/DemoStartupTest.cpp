@@ -56,7 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}},
                                   false,
                                   "",
-                                  "GLFW : GLFW Init Error\n"},
+                                  "GLFW : GLFW Init Error\n"
+                                  "tovra-demo: no display to open the window on (DISPLAY is not "
+                                  "set); run it under a virtual X server: xvfb-run -a tovra-demo, "
+                                  "or scripts/run-demo.sh\n"},
                       FailedStart{"NoGlx", {}, true, "", "GLFW : Window Init Error\n"},
                       FailedStart{"GlOneZero",
                                   {{"MESA_GL_VERSION_OVERRIDE", "1.0"}},

@@ -93,23 +93,42 @@ TEST(Offscreen, WritesWhatTheDemoWindowShows) {
     }
 }
 
-// Run as the README says, from a directory holding assets/ and build/: build/offscreen.png;
-// from one without build/ (an installed share/tovra), the folder is made.
-TEST(Offscreen, WritesBuildOffscreenPngByDefault) {
-    for (const bool withBuild : {true, false}) {
-        SCOPED_TRACE(withBuild ? "build/ there" : "no build/");
+// By default the picture goes into the folder the program was started in, and it says where:
+// run from a folder holding assets/ (the project root), and, installed, from any folder, with
+// the assets found in <prefix>/share/tovra and nothing written under the prefix.
+TEST(Offscreen, WritesIntoTheCurrentFolderByDefault) {
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed ? "installed, run from another folder" : "run beside assets/");
         const tovra::test::TempDir dir;
-        std::filesystem::copy(sourceDir / "assets", dir / "assets",
+        const std::filesystem::path prefix = dir / "prefix";
+        const std::filesystem::path assets =
+            installed ? prefix / "share" / "tovra" / "assets" : dir / "assets";
+        std::filesystem::create_directories(assets.parent_path());
+        std::filesystem::copy(sourceDir / "assets", assets,
                               std::filesystem::copy_options::recursive);
-        if (withBuild)
-            std::filesystem::create_directory(dir / "build");
-        const OffscreenRun run = runOffscreen({}, dir.path());
-        ASSERT_EQ(run.status, std::optional<int>(0)) << run.err;
-        EXPECT_EQ(run.out.rfind("Wrote build/offscreen.png (1200 x 720, ", 0), 0u) << run.out;
-        tovra::TextureBuffer written;
-        written.load(dir / "build" / "offscreen.png", false);
-        EXPECT_EQ(written.width(), 1200u);
-        EXPECT_EQ(written.height(), 720u);
+        std::filesystem::path program = TOVRA_OFFSCREEN;
+        if (installed) {
+            std::filesystem::create_directories(prefix / "bin");
+            std::filesystem::copy_file(program, prefix / "bin" / "tovra-offscreen");
+            program = prefix / "bin" / "tovra-offscreen";
+        }
+        const std::filesystem::path here = installed ? dir / "work" : dir.path();
+        std::filesystem::create_directories(here);
+        Process run({program.string()}, withoutDisplay(here));
+        ASSERT_EQ(run.wait(120s), std::optional<int>(0)) << run.err();
+        const std::filesystem::path written = here / "offscreen.png";
+        EXPECT_EQ(run.out().rfind("Wrote " + written.string() + " (1200 x 720, ", 0), 0u)
+            << run.out();
+        tovra::TextureBuffer picture;
+        picture.load(written, false);
+        EXPECT_EQ(picture.width(), 1200u);
+        EXPECT_EQ(picture.height(), 720u);
+        if (installed) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(prefix))
+                EXPECT_FALSE(entry.is_regular_file() && entry.path().extension() == ".png" &&
+                             entry.path().parent_path().filename() != "textures")
+                    << entry.path();
+        }
     }
 }
 
@@ -130,7 +149,8 @@ TEST(Offscreen, ReportsWhatWentWrong) {
          "tovra-offscreen: unknown argument \"--size\"\n"
          "usage: tovra-offscreen [--out FILE]\n"
          "Draws the demo's scene with no display and writes it to FILE\n"
-         "(default build/offscreen.png; .png, .bmp, .tga, .jpg or .jpeg).\n"},
+         "(default offscreen.png in the current folder; .png, .bmp, .tga,\n"
+         ".jpg or .jpeg).\n"},
         {"unwritable place",
          {"--out", (dir / "missing" / "x.png").string()},
          sourceDir,

@@ -273,6 +273,7 @@ int main(int argc, char** argv) {
         tovra::TextureBuffer picture;
         picture.load(options.assets / "textures/Brass_Warden_Armored.png", true);
         std::vector<std::thread> workers;
+        workers.reserve(static_cast<std::size_t>(threads));
         for (int i = 0; i < threads; ++i)
             workers.emplace_back([&work, &picture] { renderPoses(work, picture); });
         for (std::thread& worker : workers)
