@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,6 +14,7 @@
 #include "detail/Blit.hpp"
 #include "detail/GLName.hpp"
 #include "detail/GLQuery.hpp"
+#include "detail/Hex.hpp"
 #include "detail/Label.hpp"
 #include "detail/PackRead.hpp"
 #include "detail/PixelFormat.hpp"
@@ -556,12 +556,9 @@ TextureBuffer FrameBuffer::read() const {
 }
 
 PendingImage FrameBuffer::readAsync(GLenum format, GLsizei attachment) const {
-    if (detail::channelsOf(format) == 0) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%04x", format);
-        throw std::invalid_argument(std::string("FrameBuffer::readAsync: format ") + hex +
+    if (detail::channelsOf(format) == 0)
+        throw std::invalid_argument("FrameBuffer::readAsync: format " + detail::hex(format) +
                                     " is none of GL_RED, GL_RG, GL_RGB and GL_RGBA");
-    }
     if (id == 0)
         throw std::logic_error("FrameBuffer::readAsync: the frame buffer was moved from");
     if (kind.samples > 0)

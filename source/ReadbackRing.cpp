@@ -37,7 +37,8 @@ ReadbackRing::~ReadbackRing() {
 ReadbackRing::ReadbackRing(ReadbackRing&& other) noexcept
     : slots(std::exchange(other.slots, {}))
     , oldest(std::exchange(other.oldest, 0))
-    , count(std::exchange(other.count, 0)) {}
+    , count(std::exchange(other.count, 0))
+    , madeIn(other.madeIn) {}
 
 ReadbackRing& ReadbackRing::operator=(ReadbackRing&& other) noexcept {
     if (this != &other) {
@@ -45,14 +46,14 @@ ReadbackRing& ReadbackRing::operator=(ReadbackRing&& other) noexcept {
         slots = std::exchange(other.slots, {});
         oldest = std::exchange(other.oldest, 0);
         count = std::exchange(other.count, 0);
+        madeIn = other.madeIn;
     }
     return *this;
 }
 
 void ReadbackRing::release() noexcept {
-    for (Slot& slot : slots)
-        if (slot.buffer != 0)
-            glDeleteBuffers(1, &slot.buffer);
+    for (const Slot& slot : slots)
+        madeIn.release(GL_BUFFER, slot.buffer);
     slots.clear();
     oldest = 0;
     count = 0;

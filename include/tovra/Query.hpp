@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include <tovra/OwnerContext.hpp>
+
 namespace tovra {
 
 /// A GL query object: what the GPU measured between `begin()` and `end()`. GL_TIME_ELAPSED
@@ -66,6 +68,7 @@ private:
     GLenum kind = 0;
     bool running = false;
     bool issued = false;
+    OwnerContext madeIn; // where the query is deleted
 };
 
 } // namespace tovra

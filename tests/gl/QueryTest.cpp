@@ -146,7 +146,7 @@ TEST_F(QueryTest, MisuseIsRefusedAndLeavesTheActiveQueryAlone) {
     EXPECT_FALSE(other.active());
 
     EXPECT_EQ(messageOf<std::invalid_argument>([] { Query wrong(GL_TEXTURE_2D); }),
-              "Query target 0x0de1 is none of GL_TIME_ELAPSED, GL_SAMPLES_PASSED, "
+              "Query target 0x0DE1 is none of GL_TIME_ELAPSED, GL_SAMPLES_PASSED, "
               "GL_ANY_SAMPLES_PASSED, GL_PRIMITIVES_GENERATED and GL_TIMESTAMP");
     EXPECT_EQ(messageOf<std::logic_error>([&] { samples.timestamp(); }),
               "Query::timestamp: a query of GL_SAMPLES_PASSED is begun and ended; only a "
