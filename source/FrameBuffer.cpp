@@ -372,6 +372,18 @@ const Texture& FrameBuffer::texture(GLsizei attachment) const {
     return attachment == 0 ? colour : moreColours[static_cast<std::size_t>(attachment - 1)];
 }
 
+Texture& FrameBuffer::texture() {
+    return texture(0);
+}
+
+Texture& FrameBuffer::texture(GLsizei attachment) {
+    return const_cast<Texture&>(std::as_const(*this).texture(attachment));
+}
+
+Texture& FrameBuffer::depthTexture() {
+    return const_cast<Texture&>(std::as_const(*this).depthTexture());
+}
+
 const Texture& FrameBuffer::depthTexture() const {
     if (!depthTextureObject)
         throw std::logic_error("FrameBuffer::depthTexture: this target's depth is a "

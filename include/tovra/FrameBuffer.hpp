@@ -136,6 +136,9 @@ public:
     /// The depth texture of a target made with `depthTexture`. Throws std::logic_error for
     /// a target whose depth is a renderbuffer.
     [[nodiscard]] const Texture& depthTexture() const;
+    /// The same texture, to choose its sampling (filters, border colour, comparison for a
+    /// shadow lookup); a later `resize` keeps what was chosen.
+    [[nodiscard]] Texture& depthTexture();
 
     /// Copies the buffers of `mask` (GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT,
     /// GL_STENCIL_BUFFER_BIT) of the whole target onto the whole of `target` with
@@ -204,6 +207,9 @@ public:
     /// The texture of colour attachment `attachment`, as `texture()`; throws
     /// std::out_of_range for an attachment the target does not have.
     [[nodiscard]] const Texture& texture(GLsizei attachment) const;
+    /// The same textures, to choose their sampling (filters, wrap modes, border colour).
+    [[nodiscard]] Texture& texture();
+    [[nodiscard]] Texture& texture(GLsizei attachment);
 
     /// The colour attachment's pixels: width × height GL_RGBA bytes (alpha 255 for the
     /// GL_RGB attachment of the two-size constructor; a float colour clamped to [0, 1] and

@@ -65,7 +65,8 @@ public:
     /// on), with the debug flag when `debug`. Throws std::runtime_error naming the step that
     /// failed on each display tried and the EGL error (no EGL, no display, no config, no
     /// context, a version lower than asked, GL entry points that cannot be loaded); nothing
-    /// is left made and the context current before stays current.
+    /// is left made and the context current before stays current. `TOVRA_EGL_DEVICE`, when
+    /// set, chooses the device as for the Settings constructor.
     HeadlessContext(int major, int minor, Profile profile = Profile::CORE, bool debug = false);
     /// A context as `settings` ask. A device chosen (by the settings or `TOVRA_EGL_DEVICE`) is
     /// the only display tried: one that does not exist throws std::runtime_error naming the
