@@ -136,6 +136,12 @@ bool Query::ready() const {
 
 std::uint64_t Query::result() const {
     requireResult("result");
+    // The 64-bit read comes with timer queries (GL 3.3); counts fit the 32-bit one before.
+    if (glGetQueryObjectui64v == nullptr) {
+        GLuint count = 0;
+        glGetQueryObjectuiv(id, GL_QUERY_RESULT, &count);
+        return count;
+    }
     GLuint64 value = 0;
     glGetQueryObjectui64v(id, GL_QUERY_RESULT, &value);
     return value;

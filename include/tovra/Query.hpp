@@ -47,7 +47,8 @@ public:
     /// Whether the result is there, so that `result()` will not wait; never blocks
     /// (GL_QUERY_RESULT_AVAILABLE). Throws std::logic_error as `result()`.
     [[nodiscard]] bool ready() const;
-    /// The result, waiting for the GPU if needed (GL_QUERY_RESULT, 64 bits). Throws
+    /// The result, waiting for the GPU if needed (GL_QUERY_RESULT, 64 bits where the context
+    /// has them, GL 3.3 or GL_ARB_timer_query, else 32). Throws
     /// std::logic_error for a query never begun (or recorded), one still active, or a
     /// moved-from one.
     [[nodiscard]] std::uint64_t result() const;
