@@ -584,8 +584,15 @@ PendingImage FrameBuffer::readAsync(GLenum format, GLsizei attachment) const {
     glGenBuffers(1, &buffer);
     detail::requireName(buffer, "PendingImage", "glGenBuffers");
     std::size_t capacity = 0;
-    detail::readIntoBuffer(id, colourAttachment(attachment), side(frameWidth), side(frameHeight),
-                           format, buffer, capacity);
+    if (!detail::readIntoBuffer(id, colourAttachment(attachment), side(frameWidth),
+                                side(frameHeight), format, buffer, capacity)) {
+        glDeleteBuffers(1, &buffer);
+        throw std::runtime_error(
+            "FrameBuffer::readAsync: GL could not make a pixel-pack buffer of " +
+            std::to_string(std::size_t{frameWidth} * frameHeight *
+                           static_cast<std::size_t>(detail::channelsOf(format))) +
+            " bytes");
+    }
     return {buffer, frameWidth, frameHeight, format};
 }
 
