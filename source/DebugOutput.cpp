@@ -183,8 +183,12 @@ bool makeCurrent(const detail::ContextHandles& wanted) {
     if (wanted.glx)
         return glXMakeContextCurrent(static_cast<Display*>(wanted.display), wanted.draw,
                                      wanted.read, static_cast<GLXContext>(wanted.context)) == True;
+    // The surfaces were stored as integers, GLX's drawables being XIDs; EGL's go back as
+    // the pointers they were.
+    // NOLINTBEGIN(performance-no-int-to-ptr)
     return eglMakeCurrent(wanted.display, reinterpret_cast<EGLSurface>(wanted.draw),
                           reinterpret_cast<EGLSurface>(wanted.read), wanted.context) == EGL_TRUE;
+    // NOLINTEND(performance-no-int-to-ptr)
 }
 
 /// Puts `previous` back after `borrowed` was made current, or leaves no context current.

@@ -36,11 +36,13 @@ public:
         return projectionMatrix;
     }
 
+    // Public and virtual, as Camera's: a camera may be deleted through either base.
+    ~LazyCamera() override = default;
+
 protected:
     LazyCamera() = default;
     LazyCamera(const LazyCamera&) = default;
     LazyCamera& operator=(const LazyCamera&) = default;
-    ~LazyCamera() override = default;
 
     void markView() noexcept { dirty |= 1; }
     void markProjection() noexcept { dirty |= 2; }
