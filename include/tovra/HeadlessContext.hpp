@@ -56,6 +56,8 @@ public:
 
     /// Every EGL device, in EGL's order. Makes (and releases) one context per device to read
     /// its renderer; the current context stays current. Empty without device enumeration.
+    /// Called before any other context, it loads and unloads the driver (a leak checker then
+    /// reports the driver's last allocations): make the program's lasting context first.
     [[nodiscard]] static std::vector<Device> devices();
 
     /// The driver's default context: the compatibility profile of the highest version it
