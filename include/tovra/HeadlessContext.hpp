@@ -45,8 +45,8 @@ public:
         /// The index of the EGL device to use, and no other; unset: `TOVRA_EGL_DEVICE` if set,
         /// else each display in turn as the other constructors do.
         std::optional<int> device;
-        /// The EGL device of this CUDA ordinal (which `CUDA_VISIBLE_DEVICES` renumbers, as
-        /// CUDA does), and no other.
+        /// The EGL device the driver maps to this CUDA device number (`EGL_NV_device_cuda`),
+        /// and no other: CUDA and EGL may list the same GPUs in different orders.
         std::optional<int> cudaDevice;
         /// A context to share objects (buffers, textures, programs; not vertex arrays or frame
         /// buffers) with; the new one is made on its display. It must outlive the new one's
