@@ -67,7 +67,7 @@ StreamBufferBytes::StreamBufferBytes(std::size_t capacity, std::size_t regions,
             "StreamBuffer got no GL name from glGenBuffers: no current OpenGL context on this "
             "thread?");
     const CopyWriteBinding bound(buffer);
-    if (how == Mode::PERSISTENT) {
+    if (how == Mode::PERSISTENT && glBufferStorage != nullptr) {
         const auto total = static_cast<GLsizeiptr>(bytesPerRegion * regions);
         glBufferStorage(GL_COPY_WRITE_BUFFER, total, nullptr, persistentFlags);
         mapped = static_cast<std::byte*>(

@@ -113,6 +113,9 @@ void deleteNow(GLenum identifier, GLuint name) {
     case GL_SHADER:
         glDeleteShader(name);
         break;
+    case GL_SAMPLER:
+        glDeleteSamplers(1, &name);
+        break;
     default:
         break;
     }
@@ -132,6 +135,8 @@ const char* kindName(GLenum identifier) {
         return "vertex array";
     case GL_PROGRAM:
         return "program";
+    case GL_SAMPLER:
+        return "sampler";
     default:
         return "shader";
     }
