@@ -27,9 +27,9 @@ int run(const std::string& file) {
     const tovra::HeadlessContext context(4, 3);
     tovra::Program picture("examples/assets/shaders/compute.comp");
     picture.bindStorageBlock("Picture", picturePoint);
-    tovra::StorageBuffer<std::uint32_t> pixels(picturePoint, width * height,
+    tovra::StorageBuffer<std::uint32_t> pixels(picturePoint, std::size_t{width} * height,
                                                tovra::EditMode::DYNAMIC_COPY);
-    pixels.push_back(std::vector<std::uint32_t>(width * height, 0));
+    pixels.push_back(std::vector<std::uint32_t>(std::size_t{width} * height, 0));
     pixels.attach();
 
     picture.use();
