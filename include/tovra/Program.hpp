@@ -212,6 +212,21 @@ public:
         setAt(*found, name, value);
         return true;
     }
+    /// The same for a name written as a literal: its answer is remembered as `setUniform`'s
+    /// location is, the absence too, so that a repeated call for a dropped name costs a few
+    /// comparisons and no GL call.
+    template <std::size_t N, Settable Value>
+    bool setUniformIfActive(const char (&name)[N], const Value& value) const {
+        const Recent& entry = recent[slotOf(name)];
+        const Slot at = entry.text == name && entry.key.size() == N - 1 &&
+                                std::memcmp(entry.key.data(), name, N - 1) == 0
+                            ? entry.found
+                            : rememberAny(name, N - 1);
+        if (at.type == absentType)
+            return false;
+        setAt(at, std::string_view(name, N - 1), value);
+        return true;
+    }
 
     /// Whether the table holds `name`, i.e. whether `setUniform(name, ...)` finds it: true for
     /// the names above of every uniform the last links found active, false for a uniform the
@@ -269,6 +284,8 @@ private:
     template <typename Value>
     void setOther(Slot at, std::string_view name, const Value& value) const {
         using Table = UniformValue<Value>;
+        if (at.type == absentType) // a literal remembered as absent: throw as for any
+            static_cast<void>(slot(std::string(name)));
         if (at.type == 0 || takesAsIs(at.type, Table::glsl)) {
             Table::set(at.location, value);
         } else if constexpr (requires { Table::flat(value); }) {
@@ -302,6 +319,11 @@ private:
     /// Looks the first `length` characters of `name` up, throwing as `location` does, and
     /// remembers the entry in its slot of `recent`.
     [[nodiscard]] Slot remember(const char* name, std::size_t length) const;
+    /// `remember` that remembers an absent name too, as `absentType` (a struct's name still
+    /// throws).
+    [[nodiscard]] Slot rememberAny(const char* name, std::size_t length) const;
+    /// The type of a remembered absence: no GL type has this value.
+    static constexpr GLenum absentType = 0xFFFFFFFFU;
 
     /// Records `full` ("name[0]") as an array of `size` elements, when it is one, and a
     /// member array of a struct element under its name without "[0]" at `location` (not for
