@@ -222,9 +222,13 @@ public:
                                 std::memcmp(entry.key.data(), name, N - 1) == 0
                             ? entry.found
                             : rememberAny(name, N - 1);
+        if (at.type == UniformValue<Value>::glsl) [[likely]] {
+            UniformValue<Value>::set(at.location, value);
+            return true;
+        }
         if (at.type == absentType)
             return false;
-        setAt(at, std::string_view(name, N - 1), value);
+        setOther(at, std::string_view(name, N - 1), value);
         return true;
     }
 
