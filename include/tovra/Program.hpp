@@ -94,15 +94,15 @@ public:
         return 0;
     }
 
-    /// Attaches the source's shader and records its stage, with its file and that file's
-    /// modification time (one file-time query) for `reload`; a source that holds no shader is
-    /// silently ignored.
+    /// Attaches the source's shader and records its stage, with the stamps of the files its
+    /// text was read from (`Source::files`, no query) for `reload`; a source that holds no
+    /// shader is silently ignored.
     void attach(const Source& source);
     /// The same as `attach`.
     void operator<<(const Source& source);
     /// Detaches the source's shader and clears its stage bit (spelled "dettach" in this
     /// library). The program then counts as ready for `use` exactly when a vertex and a
-    /// fragment stage remain, whether or not it has been linked.
+    /// fragment stage remain (or a compute stage alone), whether or not it has been linked.
     void dettach(const Source& source);
 
     /// Links the attached stages and enters every active uniform in the table, under the
@@ -110,7 +110,8 @@ public:
     /// active uniform (a second pass for names of 63 characters or more). A uniform GL gives
     /// no location (a uniform-block member) is not entered; entries of earlier links are kept.
     /// Throws `error::shader_error` for a missing vertex or fragment stage (before any GL
-    /// call) and with GL's log for a failed link, its diagnostics naming each stage's file.
+    /// call; a compute stage may stand alone) and with GL's log for a failed link, its
+    /// diagnostics naming each stage's file; the table is then left as it was.
     void link();
 
     /// Uses the program (glUseProgram, left current) and dispatches x × y × z work groups
@@ -155,7 +156,9 @@ public:
 
     /// Rebuilds the program from the files of its attached stages when one of them changed
     /// on disk since it was attached or last reloaded; meant to be called once per frame.
-    /// Costs one file-time query per stage when nothing changed, and then returns false.
+    /// Watches every file the stages were read from, includes too: when nothing changed it
+    /// costs, per file, a time and a size query and one read to hash the content (a rewrite
+    /// that keeps the time and size is seen), allocates nothing, and returns false.
     /// Otherwise it loads every stage again (includes too) into a new GL program and links
     /// it; on success the new program replaces the old one (deleted; made current in its
     /// place if it was current) with a table filled anew, and it returns true. On failure it
