@@ -16,6 +16,7 @@
 #include <tovra/HeadlessContext.hpp>
 #include <tovra/OwnerContext.hpp>
 
+#include "detail/DriverModules.hpp"
 #include "detail/EglDevices.hpp"
 
 // GLX's front of the dispatch library (in libGL, which GLEW is built against) checks for a
@@ -83,7 +84,8 @@ bool hasExtension(const char* extensions, const char* name) {
 }
 
 // EGL displays are per process, not per caller, and eglTerminate ends every context on one:
-// each display is initialised once and terminated when its last context goes.
+// each display is initialised once and terminated when its last context goes. The driver's
+// modules are kept mapped past that (see acquireDisplay).
 std::mutex displaysMutex;
 std::map<EGLDisplay, int>& displayUsers() {
     // Never destroyed: a context kept in a static may be released after this would be.
@@ -108,10 +110,16 @@ bool acquireDisplay(EGLDisplay display, std::string& why) {
         }
     }
     int& users = displayUsers()[display];
-    if (users == 0 && eglInitialize(display, nullptr, nullptr) != EGL_TRUE) {
-        why = failed("eglInitialize");
-        displayUsers().erase(display);
-        return false;
+    if (users == 0) {
+        // The driver modules eglInitialize loads stay mapped after eglTerminate: a leak check
+        // at exit can then still name them (and their suppressions match).
+        const std::vector<std::string> before = detail::loadedModules();
+        if (eglInitialize(display, nullptr, nullptr) != EGL_TRUE) {
+            why = failed("eglInitialize");
+            displayUsers().erase(display);
+            return false;
+        }
+        detail::pinModulesLoadedSince(before);
     }
     ++users;
     return true;

@@ -273,9 +273,8 @@ int main(int argc, char** argv) {
     Work work(options, std::move(indices));
     try {
         // One context on this thread for the whole run, before the workers make theirs: it
-        // says at once when the device asked is not there, and it keeps the display and its
-        // driver loaded to the end (released, the last context lets Mesa unload the driver,
-        // whose last allocations leak checkers then report as leaks of no known module).
+        // says at once when the device asked is not there, and it keeps the display
+        // initialised to the end, so the workers' contexts never initialise it again.
         static const tovra::HeadlessContext& keeper =
             *new tovra::HeadlessContext(contextSettings(options));
         work.renderedOn(keeper.renderer());
