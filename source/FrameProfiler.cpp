@@ -83,9 +83,17 @@ void FrameProfiler::begin(std::string_view name) {
     } else if (section.queries[section.next].ready()) {
         collect(section, section.next);
     } else {
-        // The GPU is further behind than `frames` uses: one more query in flight, not a wait.
-        section.queries.insert(section.queries.begin() + static_cast<std::ptrdiff_t>(section.next),
-                               Query(GL_TIME_ELAPSED));
+        // The GPU is further behind than `frames` uses, or the commands were never flushed
+        // (no swap, no wait): they are flushed, so that the results come, and the section
+        // takes one more query instead of waiting for this one. At four times `frames` in
+        // flight the oldest result is given up instead: a fresh query takes its place.
+        glFlush();
+        if (section.queries.size() < 4 * frames)
+            section.queries.insert(section.queries.begin() +
+                                       static_cast<std::ptrdiff_t>(section.next),
+                                   Query(GL_TIME_ELAPSED));
+        else
+            section.queries[section.next] = Query(GL_TIME_ELAPSED);
     }
     section.queries[section.next].begin();
     open = static_cast<std::size_t>(found - sections.begin());
