@@ -15,7 +15,7 @@ namespace tovra::example {
 /// installed in (`<prefix>/bin/../share/tovra`), when that holds them; otherwise nothing
 /// changes, and the first asset the program loads says what is missing.
 inline std::filesystem::path useAssets() {
-    const std::filesystem::path start = std::filesystem::current_path();
+    std::filesystem::path start = std::filesystem::current_path();
     std::error_code error;
     if (std::filesystem::exists("assets", error))
         return start;

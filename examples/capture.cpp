@@ -13,6 +13,7 @@
 // <prefix>/share/tovra): it reads examples/assets/shaders/.
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -111,7 +112,7 @@ public:
         if (frame + 1 == options.frames && !options.png.empty())
             picture.save(options.png, true);
         if (terminal) {
-            const unsigned long done = (frame + 1) * 40 / options.frames;
+            const unsigned long done = (frame + 1) * 40 / std::max(options.frames, 1UL);
             std::cout << "\r[" << std::string(done, '#') << std::string(40 - done, ' ') << "] "
                       << frame + 1 << '/' << options.frames << std::flush;
         }

@@ -31,9 +31,14 @@ FrameProfiler::FrameProfiler(std::size_t frames, std::size_t window)
 }
 
 FrameProfiler::Scope::~Scope() {
-    // Ended already by hand: nothing to do.
-    if (profiler.open == index)
-        profiler.end();
+    // Ended already by hand: nothing to do. An open section's end throws nothing: its query is
+    // active.
+    if (profiler.open == index) {
+        try {
+            profiler.end();
+        } catch (...) {
+        }
+    }
 }
 
 void FrameProfiler::collect(Section& section, std::size_t index) {

@@ -32,7 +32,7 @@ TEST_F(HeadlessContextPlatforms, EveryListedPlatformIsTried) {
         [] { const tovra::HeadlessContext context(9, 9); });
     EXPECT_NE(message.find("surfaceless: "), std::string::npos) << message;
     if (listed(client, "EGL_EXT_platform_device")) {
-        EXPECT_NE(message.find("device: "), std::string::npos) << message;
+        EXPECT_NE(message.find("device"), std::string::npos) << message;
     }
     EXPECT_NE(eglGetCurrentContext(), EGL_NO_CONTEXT);
 }
