@@ -331,11 +331,32 @@ GLenum sizedOf(GLenum format) {
 } // namespace
 
 void Texture::allocate(GLsizei width, GLsizei height, GLsizei levels, GLenum internalFormat) {
-    const std::string what =
-        std::to_string(width) + " x " + std::to_string(height) + " x " + std::to_string(levels) +
-        " levels of " + detail::formatName(internalFormat) + " for texture " + std::to_string(id);
+    allocateStorage(width, height, 0, levels, internalFormat);
+}
+
+void Texture::allocate(GLsizei width, GLsizei height, GLsizei layers, GLsizei levels,
+                       GLenum internalFormat) {
+    if (target != GL_TEXTURE_2D_ARRAY && target != GL_TEXTURE_3D)
+        throw std::logic_error("Texture::allocate of layers needs a GL_TEXTURE_2D_ARRAY or "
+                               "GL_TEXTURE_3D texture, not " +
+                               detail::hex(target));
+    if (layers < 1)
+        throw std::invalid_argument("Cannot allocate " + std::to_string(layers) +
+                                    " layers for texture " + std::to_string(id));
+    allocateStorage(width, height, layers, levels, internalFormat);
+}
+
+void Texture::allocateStorage(GLsizei width, GLsizei height, GLsizei depth, GLsizei levels,
+                              GLenum internalFormat) {
+    const std::string what = std::to_string(width) + " x " + std::to_string(height) +
+                             (depth > 0 ? " x " + std::to_string(depth) : std::string()) + " x " +
+                             std::to_string(levels) + " levels of " +
+                             detail::formatName(internalFormat) + " for texture " +
+                             std::to_string(id);
+    // A 3D texture halves its depth too; the layers of an array stay.
     GLsizei most = 1;
-    for (GLsizei side = std::max(width, height); side > 1; side /= 2)
+    for (GLsizei side = std::max({width, height, target == GL_TEXTURE_3D ? depth : 1}); side > 1;
+         side /= 2)
         ++most;
     const detail::PixelFormat* format = detail::findFormat(internalFormat);
     if (width < 1 || height < 1 || levels < 1 || levels > most || format == nullptr ||
@@ -348,7 +369,10 @@ void Texture::allocate(GLsizei width, GLsizei height, GLsizei levels, GLenum int
     detail::requireName(fresh, "Texture", "glGenTextures");
     glBindTexture(target, fresh);
     detail::relabel(GL_TEXTURE, fresh, labelText);
-    glTexStorage2D(target, levels, internalFormat, width, height);
+    if (depth > 0)
+        glTexStorage3D(target, levels, internalFormat, width, height, depth);
+    else
+        glTexStorage2D(target, levels, internalFormat, width, height);
     GLint made = GL_FALSE;
     glGetTexParameteriv(target, GL_TEXTURE_IMMUTABLE_FORMAT, &made);
     if (made != GL_TRUE) {
@@ -361,7 +385,7 @@ void Texture::allocate(GLsizei width, GLsizei height, GLsizei levels, GLenum int
     id = fresh;
     madeIn = OwnerContext();
     stored = internalFormat;
-    immutable = {width, height, levels};
+    immutable = {width, height, levels, depth};
     // No chain to build: the levels exist, their contents undefined.
     const bool mipmaps = std::exchange(sampling.mipmaps, false);
     finishStore(defaultWraping, defaultFilter, target == GL_TEXTURE_CUBE_MAP ? 7U : 3U);
@@ -702,5 +726,84 @@ template std::vector<std::uint16_t> Texture::readAs<std::uint16_t>(GLint) const;
 template std::vector<std::uint32_t> Texture::readAs<std::uint32_t>(GLint) const;
 template std::vector<std::int16_t> Texture::readAs<std::int16_t>(GLint) const;
 template std::vector<std::int32_t> Texture::readAs<std::int32_t>(GLint) const;
+
+void Texture::store(GLint layer, const TextureBuffer& image) {
+    const std::string where =
+        "Texture::store of layer " + std::to_string(layer) + " of texture " + std::to_string(id);
+    if (immutable.depth == 0)
+        throw std::logic_error(where + ": it has no layered storage (allocate it with layers)");
+    if (layer < 0 || layer >= immutable.depth)
+        throw std::out_of_range(where + ": it has " + std::to_string(immutable.depth) + " layers");
+    if (!storable(image) || static_cast<GLsizei>(image.width()) != immutable.width ||
+        static_cast<GLsizei>(image.height()) != immutable.height ||
+        sizedOf(image.format()) != sizedOf(stored))
+        throw std::invalid_argument(
+            where + ": an image of " + std::to_string(image.width()) + " x " +
+            std::to_string(image.height()) + " " + detail::formatName(image.format()) +
+            " does not fit its " + std::to_string(immutable.width) + " x " +
+            std::to_string(immutable.height) + " " + detail::formatName(stored));
+    glBindTexture(target, id);
+    {
+        const detail::TightUnpacking unpacking;
+        glTexSubImage3D(target, 0, 0, 0, layer, immutable.width, immutable.height, 1,
+                        image.format(), GL_UNSIGNED_BYTE, image.data_ptr());
+    }
+    if (sampling.mipmaps && immutable.levels > 1)
+        glGenerateMipmap(target);
+}
+
+void Texture::storeLayers(const std::vector<std::filesystem::path>& files, bool flip) {
+    if (target != GL_TEXTURE_2D_ARRAY)
+        throw std::logic_error("Texture::storeLayers needs a GL_TEXTURE_2D_ARRAY texture, not " +
+                               detail::hex(target));
+    if (files.empty())
+        throw std::invalid_argument("Texture::storeLayers: no files");
+    std::vector<TextureBuffer> layers(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        layers[i].load(files[i], flip);
+        const TextureBuffer& first = layers[0];
+        if (layers[i].width() != first.width() || layers[i].height() != first.height() ||
+            layers[i].format() != first.format())
+            throw std::invalid_argument(
+                "Texture layer " + std::to_string(i) + " " + files[i].string() + " is " +
+                std::to_string(layers[i].width()) + " x " + std::to_string(layers[i].height()) +
+                " " + detail::formatName(layers[i].format()) + ", not " +
+                std::to_string(first.width()) + " x " + std::to_string(first.height()) + " " +
+                detail::formatName(first.format()) + " as layer 0");
+    }
+    const auto width = static_cast<GLsizei>(layers[0].width());
+    const auto height = static_cast<GLsizei>(layers[0].height());
+    GLsizei levels = 1;
+    if (sampling.mipmaps)
+        for (GLsizei side = std::max(width, height); side > 1; side /= 2)
+            ++levels;
+    allocate(width, height, static_cast<GLsizei>(layers.size()), levels,
+             sizedOf(layers[0].format()));
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        store(static_cast<GLint>(i), layers[i]);
+}
+
+TextureBuffer Texture::readLayer(GLint layer, GLint level) const {
+    const std::string where = "Cannot read layer " + std::to_string(layer) + " of level " +
+                              std::to_string(level) + " of texture " + std::to_string(id);
+    if (immutable.depth == 0)
+        throw std::logic_error(where + ": it has no layered storage");
+    // A 3D texture's slices halve with its levels; an array's layers do not.
+    const GLsizei depth = target == GL_TEXTURE_3D
+                              ? std::max(immutable.depth >> std::max(level, 0), 1)
+                              : immutable.depth;
+    if (level < 0 || level >= immutable.levels || layer < 0 || layer >= depth)
+        throw std::out_of_range(where + ": it has " + std::to_string(immutable.levels) +
+                                " levels and " + std::to_string(depth) + " layers there");
+    const GLsizei width = std::max(immutable.width >> level, 1);
+    const GLsizei height = std::max(immutable.height >> level, 1);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) *
+                                    static_cast<std::size_t>(height) * 4);
+    const detail::TightPacking packing;
+    glGetTextureSubImage(id, level, 0, 0, layer, width, height, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                         static_cast<GLsizei>(bytes.size()), bytes.data());
+    return {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), GL_RGBA,
+            std::move(bytes)};
+}
 
 } // namespace tovra

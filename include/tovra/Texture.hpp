@@ -155,6 +155,29 @@ public:
     /// <w> x <h> x <levels> levels of <F> for texture <name>." when GL does not make it, the
     /// texture unchanged. For GL_TEXTURE_2D and GL_TEXTURE_CUBE_MAP (six faces of that size).
     void allocate(GLsizei width, GLsizei height, GLsizei levels, GLenum internalFormat);
+    /// Immutable storage of a GL_TEXTURE_2D_ARRAY (`layers` layers) or GL_TEXTURE_3D (`layers`
+    /// slices deep) texture with `glTexStorage3D`, otherwise as the 2D form (also its errors);
+    /// std::logic_error for a texture of another target.
+    void allocate(GLsizei width, GLsizei height, GLsizei layers, GLsizei levels,
+                  GLenum internalFormat);
+    /// Writes `image` into layer (or slice) `layer` of level 0 with `glTexSubImage3D`, then
+    /// builds the chain when mipmapping and there are levels to build. Throws std::logic_error
+    /// for a texture without layered storage from `allocate`, std::out_of_range for a layer it
+    /// does not have, std::invalid_argument for an image of another size or format than the
+    /// storage or one `store(buffer)` would refuse; nothing changed then.
+    void store(GLint layer, const TextureBuffer& image);
+    /// Loads every file (`TextureBuffer::load(file, flip)`), allocates a GL_TEXTURE_2D_ARRAY
+    /// of one layer each in the 8-bit format of their channel count (the full chain when
+    /// mipmapping, else one level) and stores them in order. Throws std::logic_error for a
+    /// texture of another target, std::invalid_argument for no files or "Texture layer <i>
+    /// <file> is <w> x <h> <F>, not <w0> x <h0> <F0> as layer 0" (every layer must match
+    /// layer 0), what `load` throws; the texture unchanged then.
+    void storeLayers(const std::vector<std::filesystem::path>& files, bool flip);
+    /// Layer (or slice) `layer` of `level` of layered storage as GL_RGBA bytes, rows bottom
+    /// first, tightly packed (`glGetTextureSubImage`); the pack state is left as found. Throws
+    /// std::logic_error without layered storage, std::out_of_range for a layer or level it
+    /// does not have.
+    [[nodiscard]] TextureBuffer readLayer(GLint layer, GLint level = 0) const;
     /// Whether the storage is immutable (made by `allocate`).
     [[nodiscard]] bool immutableStorage() const { return immutable.levels > 0; }
 
@@ -326,7 +349,12 @@ private:
         GLsizei width = 0;
         GLsizei height = 0;
         GLsizei levels = 0;
+        // Layers or slices; 0 for storage of one image (or six faces) per level.
+        GLsizei depth = 0;
     } immutable;
+    /// The immutable storage of both `allocate` forms: `depth` 0 for glTexStorage2D.
+    void allocateStorage(GLsizei width, GLsizei height, GLsizei depth, GLsizei levels,
+                         GLenum internalFormat);
     // Set by the const `bind(slot)`.
     mutable GLuint slot;
     Sampling sampling;
