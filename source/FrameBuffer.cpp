@@ -17,6 +17,7 @@
 #include "detail/Blit.hpp"
 #include "detail/GLName.hpp"
 #include "detail/GLQuery.hpp"
+#include "detail/Hex.hpp"
 #include "detail/Label.hpp"
 #include "detail/PackRead.hpp"
 #include "detail/PixelFormat.hpp"
@@ -729,12 +730,9 @@ TextureBuffer FrameBuffer::read() const {
 }
 
 PendingImage FrameBuffer::readAsync(GLenum format, GLsizei attachment) const {
-    if (detail::channelsOf(format) == 0) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%04x", format);
-        throw std::invalid_argument(std::string("FrameBuffer::readAsync: format ") + hex +
+    if (detail::channelsOf(format) == 0)
+        throw std::invalid_argument("FrameBuffer::readAsync: format " + detail::hex(format) +
                                     " is none of GL_RED, GL_RG, GL_RGB and GL_RGBA");
-    }
     if (id == 0)
         throw std::logic_error("FrameBuffer::readAsync: the frame buffer was moved from");
     if (kind.samples > 0)
@@ -748,8 +746,15 @@ PendingImage FrameBuffer::readAsync(GLenum format, GLsizei attachment) const {
     glGenBuffers(1, &buffer);
     detail::requireName(buffer, "PendingImage", "glGenBuffers");
     std::size_t capacity = 0;
-    detail::readIntoBuffer(id, colourAttachment(attachment), side(frameWidth), side(frameHeight),
-                           format, buffer, capacity);
+    if (!detail::readIntoBuffer(id, colourAttachment(attachment), side(frameWidth),
+                                side(frameHeight), format, buffer, capacity)) {
+        glDeleteBuffers(1, &buffer);
+        throw std::runtime_error(
+            "FrameBuffer::readAsync: GL could not make a pixel-pack buffer of " +
+            std::to_string(std::size_t{frameWidth} * frameHeight *
+                           static_cast<std::size_t>(detail::channelsOf(format))) +
+            " bytes");
+    }
     return {buffer, frameWidth, frameHeight, format};
 }
 

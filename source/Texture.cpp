@@ -643,9 +643,13 @@ PendingImage Texture::readAsync(GLint level) const {
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
     detail::requireName(buffer, "PendingImage", "glGenBuffers");
-    detail::readTextureIntoBuffer(
-        target, bindingOf(target), id, level,
-        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, buffer);
+    const std::size_t bytes =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    if (!detail::readTextureIntoBuffer(target, bindingOf(target), id, level, bytes, buffer)) {
+        glDeleteBuffers(1, &buffer);
+        throw std::runtime_error("Texture::readAsync: GL could not make a pixel-pack buffer of " +
+                                 std::to_string(bytes) + " bytes");
+    }
     return {buffer, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), GL_RGBA};
 }
 

@@ -116,6 +116,9 @@ void deleteNow(GLenum identifier, GLuint name) {
     case GL_SAMPLER:
         glDeleteSamplers(1, &name);
         break;
+    case GL_QUERY:
+        glDeleteQueries(1, &name);
+        break;
     default:
         break;
     }
@@ -137,6 +140,8 @@ const char* kindName(GLenum identifier) {
         return "program";
     case GL_SAMPLER:
         return "sampler";
+    case GL_QUERY:
+        return "query";
     default:
         return "shader";
     }
