@@ -810,4 +810,37 @@ TextureBuffer Texture::readLayer(GLint layer, GLint level) const {
             std::move(bytes)};
 }
 
+Texture Texture::view(GLenum viewTarget, GLint firstLevel, GLsizei levels, GLint firstLayer,
+                      GLsizei layers) const {
+    const std::string what = "Cannot make a view of texture " + std::to_string(id);
+    if (immutable.levels == 0)
+        throw std::logic_error(what + ": it has no immutable storage (allocate it first)");
+    // A cube map's faces count as its layers.
+    const GLsizei available = target == GL_TEXTURE_CUBE_MAP ? 6 : std::max(immutable.depth, 1);
+    if (levels < 1 || layers < 1 || firstLevel < 0 || firstLayer < 0 ||
+        firstLevel + levels > immutable.levels || firstLayer + layers > available)
+        throw std::invalid_argument(what + ": levels " + std::to_string(firstLevel) + " + " +
+                                    std::to_string(levels) + " and layers " +
+                                    std::to_string(firstLayer) + " + " + std::to_string(layers) +
+                                    " go beyond its " + std::to_string(immutable.levels) +
+                                    " levels and " + std::to_string(available) + " layers");
+    Texture made(slot, viewTarget);
+    glTextureView(made.id, viewTarget, id, stored, static_cast<GLuint>(firstLevel),
+                  static_cast<GLuint>(levels), static_cast<GLuint>(firstLayer),
+                  static_cast<GLuint>(layers));
+    glBindTexture(viewTarget, made.id);
+    GLint immutableView = GL_FALSE;
+    glGetTexParameteriv(viewTarget, GL_TEXTURE_IMMUTABLE_FORMAT, &immutableView);
+    if (immutableView != GL_TRUE)
+        throw std::runtime_error(what + ".");
+    const bool layered = viewTarget == GL_TEXTURE_2D_ARRAY || viewTarget == GL_TEXTURE_3D;
+    made.stored = stored;
+    made.immutable = {std::max(immutable.width >> firstLevel, 1),
+                      std::max(immutable.height >> firstLevel, 1), levels, layered ? layers : 0};
+    made.sampling.mipmaps = false;
+    made.finishStore(defaultWraping, defaultFilter, 3);
+    made.sampling.mipmaps = true;
+    return made;
+}
+
 } // namespace tovra

@@ -178,6 +178,17 @@ public:
     /// std::logic_error without layered storage, std::out_of_range for a layer or level it
     /// does not have.
     [[nodiscard]] TextureBuffer readLayer(GLint layer, GLint level = 0) const;
+    /// A texture of `target` that views levels [firstLevel, firstLevel + levels) and layers
+    /// [firstLayer, firstLayer + layers) of this one's immutable storage in its format
+    /// (`glTextureView`): GL_TEXTURE_2D for one layer of an array or one face of a cube map,
+    /// GL_TEXTURE_2D_ARRAY for a range of layers, the texture's own target for a range of
+    /// levels. The view owns a name of its own on this texture's unit and shares the storage:
+    /// drawing into one shows in the other. It gets the store defaults for its sampling.
+    /// Throws std::logic_error for a texture without immutable storage, std::invalid_argument
+    /// for an empty range or one beyond the storage, std::runtime_error "Cannot make a view of
+    /// texture <name>." when GL makes none (a target it does not allow for this one).
+    [[nodiscard]] Texture view(GLenum target, GLint firstLevel, GLsizei levels, GLint firstLayer,
+                               GLsizei layers) const;
     /// Whether the storage is immutable (made by `allocate`).
     [[nodiscard]] bool immutableStorage() const { return immutable.levels > 0; }
 

@@ -123,3 +123,27 @@ TEST_F(TextureLayersTest, LayersFromFilesMustAllMatchTheFirst) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TextureLayersTest, AViewOfOneLayerSharesItsStorage) {
+    Texture array(0, GL_TEXTURE_2D_ARRAY);
+    array.setMipmapping(false);
+    array.allocate(2, 2, 3, 1, GL_RGBA8);
+    for (GLint layer = 0; layer < 3; ++layer) {
+        const auto& c = colours[static_cast<std::size_t>(layer)];
+        array.store(layer, plain(c[0], c[1], c[2]));
+    }
+    const Texture second = array.view(GL_TEXTURE_2D, 0, 1, 1, 1);
+    EXPECT_NE(second.identifier(), array.identifier());
+    EXPECT_EQ(second.readAs<std::uint8_t>(), bytesOf(plain(0, 255, 0)));
+    EXPECT_EQ(sampled(second, "sampler2D", "vec2(0.5)"), colours[1]);
+    array.store(1, plain(9, 9, 9));
+    EXPECT_EQ(second.readAs<std::uint8_t>(), bytesOf(plain(9, 9, 9)));
+    EXPECT_THROW(static_cast<void>(array.view(GL_TEXTURE_2D, 0, 1, 3, 1)), std::invalid_argument);
+    Texture mutableOne(0, GL_TEXTURE_2D);
+    EXPECT_THROW(static_cast<void>(mutableOne.view(GL_TEXTURE_2D, 0, 1, 0, 1)), std::logic_error);
+    EXPECT_NO_GL_ERROR();
+}
+
+} // namespace
