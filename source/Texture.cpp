@@ -607,6 +607,26 @@ TextureBuffer Texture::read(GLint level) const {
 }
 
 void Texture::bindImage(GLuint unit, GLenum access, GLenum format, GLint level) const {
+    bindImageAt(unit, -1, access, format, level);
+}
+
+void Texture::bindImageLayer(GLuint unit, GLint layer, GLenum access, GLenum format,
+                             GLint level) const {
+    const bool layered = target == GL_TEXTURE_CUBE_MAP || target == GL_TEXTURE_2D_ARRAY ||
+                         target == GL_TEXTURE_3D || target == GL_TEXTURE_1D_ARRAY;
+    const std::string where = "Texture::bindImageLayer of texture " + std::to_string(id);
+    if (!layered)
+        throw std::logic_error(where + ": target " + detail::hex(target) + " has no layers");
+    const GLint layers = target == GL_TEXTURE_CUBE_MAP ? 6 : std::max(immutable.depth, 0);
+    // Mutable arrays are not tracked: GL's own check applies to them.
+    if (layer < 0 || (layers > 0 && layer >= layers))
+        throw std::out_of_range(where + ": layer " + std::to_string(layer) + " of " +
+                                std::to_string(layers));
+    bindImageAt(unit, layer, access, format, level);
+}
+
+void Texture::bindImageAt(GLuint unit, GLint layer, GLenum access, GLenum format,
+                          GLint level) const {
     const std::string where = "Texture::bindImage of texture " + std::to_string(id);
     if (id == 0 || stored == 0)
         throw std::logic_error(where + ": it holds " + (id == 0 ? "no GL name" : "no image"));
@@ -635,7 +655,10 @@ void Texture::bindImage(GLuint unit, GLenum access, GLenum format, GLint level) 
                                          "OpenGL 4.2 or GL_ARB_shader_image_load_store)");
     const bool layered = target == GL_TEXTURE_CUBE_MAP || target == GL_TEXTURE_2D_ARRAY ||
                          target == GL_TEXTURE_3D || target == GL_TEXTURE_1D_ARRAY;
-    glBindImageTexture(unit, id, level, layered ? GL_TRUE : GL_FALSE, 0, access, format);
+    if (layer >= 0)
+        glBindImageTexture(unit, id, level, GL_FALSE, layer, access, format);
+    else
+        glBindImageTexture(unit, id, level, layered ? GL_TRUE : GL_FALSE, 0, access, format);
 }
 
 PendingImage Texture::readAsync(GLint level) const {

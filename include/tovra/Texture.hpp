@@ -288,6 +288,11 @@ public:
     /// value, the one query made) and std::runtime_error for a context without image load and
     /// store (OpenGL 4.2 or GL_ARB_shader_image_load_store).
     void bindImage(GLuint unit, GLenum access, GLenum format, GLint level = 0) const;
+    /// The same for layer (or slice, or cube face) `layer` alone of an array, 3D or cube-map
+    /// texture, which the shader sees as a 2D image; also std::out_of_range for a layer the
+    /// storage does not have, and std::logic_error for a texture of one image per level.
+    void bindImageLayer(GLuint unit, GLint layer, GLenum access, GLenum format,
+                        GLint level = 0) const;
 
     /// Names the texture for debuggers and debug messages with `glObjectLabel` (cut to
     /// GL_MAX_LABEL_LENGTH - 1 characters); a texture never bound is bound once on the
@@ -339,6 +344,8 @@ private:
     /// ...", the texture keeping its name and images; a name of 0 throws as the constructor.
     void upload(GLsizei width, GLsizei height, const void* const* images, std::size_t count,
                 GLenum internalFormat, GLenum format, GLenum type);
+    /// bindImage's checks and call; `layer` below 0 binds every layer.
+    void bindImageAt(GLuint unit, GLint layer, GLenum access, GLenum format, GLint level) const;
     /// Builds the chain (not for an integer format) and applies the sampling kept, the
     /// defaults for the rest; an integer format gets nearest filters whatever was kept.
     void finishStore(GLint wraping, GLint filter, GLuint axes);
