@@ -9,6 +9,8 @@
 // - multidraw-vs-instanced-10000: the same multi-draw against one instanced draw of the 10,000
 //   squares (ElementBuffer::draw(mode, 10000), the same per-instance places): what the
 //   driver's handling of 10,000 commands costs beside the same geometry in one draw.
+// - multidraw-10000: the library's multi-draw against the same objects drawn by hand
+//   (glBindVertexArray, the element and the indirect buffer bound, glMultiDrawElementsIndirect).
 //
 // Both pictures are read back and must be the same. Judged on wall time: each frame ends with
 // glFinish.
@@ -121,6 +123,19 @@ struct MultiDraw {
     DrawCommands commands{oneCommandEach(), EditMode::STATIC};
 };
 
+struct RawMultiDraw : MultiDraw {
+    void frame() const {
+        glClear(GL_COLOR_BUFFER_BIT);
+        shader.use();
+        glBindVertexArray(vertexArray.identifier());
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.identifier());
+        glBindBuffer(GL_DRAW_INDIRECT_BUFFER, commands.identifier());
+        glMultiDrawElementsIndirect(GL_TRIANGLES, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(objects), 0);
+        glFinish();
+    }
+};
+
 struct Instanced : MultiDraw {
     void frame() const {
         glClear(GL_COLOR_BUFFER_BIT);
@@ -152,20 +167,21 @@ template <typename Other>
 void multiAgainst(benchmark::State& state, Clock clock) {
     const Canvas canvas;
     const MultiDraw multi;
-    const Other separate;
+    const Other other;
     alternate(
-        state, clock, 1, [&] { multi.frame(); }, [&] { separate.frame(); });
+        state, clock, 1, [&] { multi.frame(); }, [&] { other.frame(); });
     checkGL(state);
     multi.frame();
     const std::vector<unsigned char> picture = Canvas::pixels();
-    separate.frame();
+    other.frame();
     if (Canvas::pixels() != picture)
-        state.SkipWithError("the multi-draw and the separate draws differ");
+        state.SkipWithError("the multi-draw and the other path's draws differ");
 }
 
 void addPairs() {
     pair("multidraw-vs-separate-10000", 0.5, Clock::Real, multiAgainst<Separate>);
     pair("multidraw-vs-instanced-10000", 1.10, Clock::Real, multiAgainst<Instanced>);
+    pair("multidraw-10000", 1.02, Clock::Real, multiAgainst<RawMultiDraw>);
 }
 
 const Registration registered(__FILE__, addPairs);

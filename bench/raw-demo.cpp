@@ -158,7 +158,17 @@ Target makeTarget() {
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, windowWidth, windowHeight);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                               target.renderbuffer);
+    // GL may refuse an attachment and call the rest complete: what is attached is read back.
+    GLint colourName = 0;
+    GLint depthName = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &colourName);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &depthName);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (static_cast<GLuint>(colourName) != target.texture ||
+        static_cast<GLuint>(depthName) != target.renderbuffer)
+        throw std::runtime_error("Incomplete FrameBuffer.");
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         throw std::runtime_error("Incomplete FrameBuffer.");

@@ -8,20 +8,18 @@
 //                                                   buffer and writes the last to FILE (a PNG,
 //                                                   default culling.png)
 //
-// The compute stage is linked with GL directly here; a `Program` takes the same stage once it
-// accepts a compute shader.
+// Run it from the project root (or from <prefix>/share/tovra once installed): it reads
+// examples/assets/shaders/culling.*.
 #include <GL/glew.h>
 
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <exception>
-#include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
 #include <iostream>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -41,63 +39,6 @@ constexpr GLuint placesPoint = 0;
 constexpr GLuint commandsPoint = 1;
 constexpr GLuint countPoint = 2;
 
-const char* const cullText = R"(#version 430
-layout(local_size_x = 256) in;
-struct Command { uint count, instanceCount, firstIndex; int baseVertex; uint baseInstance; };
-layout(std430, binding = 0) readonly buffer Places { vec4 place[]; };   // xyz, radius
-layout(std430, binding = 1) writeonly buffer Commands { Command command[]; };
-layout(std430, binding = 2) buffer Visible { uint visible; };
-uniform mat4 viewProjection;
-uniform uint indices;
-void main() {
-    uint i = gl_GlobalInvocationID.x;
-    if (i >= uint(place.length())) return;
-    vec4 clip = viewProjection * vec4(place[i].xyz, 1.0);
-    float r = place[i].w * 2.0;          // generous: the sphere in clip units, roughly
-    bool inside = clip.w > 0.0 && abs(clip.x) <= clip.w + r && abs(clip.y) <= clip.w + r
-                  && clip.z <= clip.w + r;
-    command[i] = Command(indices, inside ? 1u : 0u, 0u, 0, i);
-    if (inside) atomicAdd(visible, 1u);
-}
-)";
-
-const char* const cubeVertex = R"(#version 430
-layout(location = 0) in vec3 corner;
-layout(location = 1) in vec4 place;
-uniform mat4 viewProjection;
-out vec3 shade;
-void main() {
-    shade = vec3(0.4) + 0.6 * fract(place.xzy * 0.37);
-    gl_Position = viewProjection * vec4(corner * place.w + place.xyz, 1.0);
-}
-)";
-const char* const cubeFragment = R"(#version 430
-in vec3 shade;
-out vec4 colour;
-void main() { colour = vec4(shade, 1.0); }
-)";
-
-GLuint link(const std::vector<std::pair<GLenum, const char*>>& stages) {
-    const GLuint program = glCreateProgram();
-    for (const auto& [stage, text] : stages) {
-        const GLuint shader = glCreateShader(stage);
-        glShaderSource(shader, 1, &text, nullptr);
-        glCompileShader(shader);
-        glAttachShader(program, shader);
-        glDeleteShader(shader);
-    }
-    glLinkProgram(program);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        std::string log(4096, '\0');
-        glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
-        glDeleteProgram(program);
-        throw std::runtime_error("The culling example's program does not link: " + log);
-    }
-    return program;
-}
-
 std::vector<glm::vec4> places() {
     std::vector<glm::vec4> all;
     all.reserve(cubes);
@@ -109,10 +50,13 @@ std::vector<glm::vec4> places() {
 }
 
 // The unit cube's 8 corners and 36 indices.
-const std::vector<float> corners = {-1, -1, -1, 1, -1, -1, 1, 1, -1, -1, 1, -1,
-                                    -1, -1, 1,  1, -1, 1,  1, 1, 1,  -1, 1, 1};
-const std::vector<unsigned> triangles = {4, 5, 6, 6, 7, 4, 1, 0, 3, 3, 2, 1, 5, 1, 2, 2, 6, 5,
-                                         0, 4, 7, 7, 3, 0, 3, 7, 6, 6, 2, 3, 0, 1, 5, 5, 4, 0};
+std::vector<float> corners() {
+    return {-1, -1, -1, 1, -1, -1, 1, 1, -1, -1, 1, -1, -1, -1, 1, 1, -1, 1, 1, 1, 1, -1, 1, 1};
+}
+std::vector<unsigned> triangles() {
+    return {4, 5, 6, 6, 7, 4, 1, 0, 3, 3, 2, 1, 5, 1, 2, 2, 6, 5,
+            0, 4, 7, 7, 3, 0, 3, 7, 6, 6, 2, 3, 0, 1, 5, 5, 4, 0};
+}
 
 int headless(unsigned long frames, const std::string& file) {
     static const auto* const made = new tovra::HeadlessContext(4, 3);
@@ -129,17 +73,18 @@ int headless(unsigned long frames, const std::string& file) {
     commands.attach(commandsPoint);
 
     tovra::VertexArray field(false);
-    const tovra::VerticeBuffer cubeCorners(field, {tovra::layout::VEC3}, corners,
+    const tovra::VerticeBuffer cubeCorners(field, {tovra::layout::VEC3}, corners(),
                                            tovra::EditMode::STATIC);
-    const tovra::ElementBuffer cubeTriangles(field, triangles, tovra::EditMode::STATIC);
+    const tovra::ElementBuffer cubeTriangles(field, triangles(), tovra::EditMode::STATIC);
     std::vector<float> placeFloats;
     for (const glm::vec4& place : all)
         placeFloats.insert(placeFloats.end(), {place.x, place.y, place.z, place.w});
     const tovra::VerticeBuffer placed(field, {tovra::layout::VEC4}, placeFloats,
                                       tovra::EditMode::STATIC, tovra::VerticeBuffer::PerInstance{});
 
-    const GLuint cull = link({{GL_COMPUTE_SHADER, cullText}});
-    const GLuint draw = link({{GL_VERTEX_SHADER, cubeVertex}, {GL_FRAGMENT_SHADER, cubeFragment}});
+    const tovra::Program cull("examples/assets/shaders/culling.comp");
+    const tovra::Program draw("examples/assets/shaders/culling.vert",
+                              "examples/assets/shaders/culling.frag");
     tovra::Target camera({0.0f, 4.0f, 20.0f}, {0.0f, 0.0f, 0.0f}, 45.0, 0.1, 200.0);
     camera.setRatio(static_cast<double>(width) / height);
 
@@ -153,20 +98,17 @@ int headless(unsigned long frames, const std::string& file) {
         const glm::mat4 viewProjection = camera.projection() * camera.view();
         visible.set({0});
         visible.attach();
-        glUseProgram(cull);
-        glUniformMatrix4fv(glGetUniformLocation(cull, "viewProjection"), 1, GL_FALSE,
-                           glm::value_ptr(viewProjection));
-        glUniform1ui(glGetUniformLocation(cull, "indices"),
-                     static_cast<GLuint>(cubeTriangles.size()));
-        glDispatchCompute(static_cast<GLuint>((cubes + 255) / 256), 1, 1);
+        cull.use();
+        cull.setUniform("viewProjection", viewProjection);
+        cull.setUniform("indices", static_cast<GLuint>(cubeTriangles.size()));
+        cull.dispatch(static_cast<GLuint>((cubes + 255) / 256));
         // The commands are read as indirect commands, the count by extract().
         tovra::memoryBarrier(GL_COMMAND_BARRIER_BIT | GL_BUFFER_UPDATE_BARRIER_BIT);
 
         glClearColor(0.05f, 0.05f, 0.1f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glUseProgram(draw);
-        glUniformMatrix4fv(glGetUniformLocation(draw, "viewProjection"), 1, GL_FALSE,
-                           glm::value_ptr(viewProjection));
+        draw.use();
+        draw.setUniform("viewProjection", viewProjection);
         cubeTriangles.draw(commands);
         drawn = visible.extract().front();
     }
@@ -174,8 +116,6 @@ int headless(unsigned long frames, const std::string& file) {
     const std::chrono::duration<double, std::milli> took =
         std::chrono::steady_clock::now() - started;
     target.read().save(file, true);
-    glDeleteProgram(cull);
-    glDeleteProgram(draw);
     tovra::error::opengl_error::check(true, std::cerr);
     std::cout << "Drew " << drawn << " of " << cubes << " cubes in one multi-draw a frame, "
               << frames << " frames in " << took.count() << " ms on " << context.renderer()

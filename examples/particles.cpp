@@ -7,8 +7,8 @@
 //                                                     buffer and writes the last to FILE (a
 //                                                     PNG, default particles.png)
 //
-// The compute stage is linked with GL directly here; a `Program` takes the same stage once it
-// accepts a compute shader.
+// Run it from the project root (or from <prefix>/share/tovra once installed): it reads
+// examples/assets/shaders/particles.*.
 #include <GL/glew.h>
 
 #include <charconv>
@@ -18,7 +18,6 @@
 #include <glm/vec4.hpp>
 #include <iostream>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -33,60 +32,6 @@ constexpr int height = 800;
 constexpr std::size_t count = 1'000'000;
 constexpr GLuint particlesPoint = 0;
 constexpr GLuint groupSize = 256;
-
-const char* const moveText = R"(#version 430
-layout(local_size_x = 256) in;
-// position in xy, velocity in zw
-layout(std430, binding = 0) buffer Particles { vec4 particle[]; };
-uniform float step;
-void main() {
-    uint i = gl_GlobalInvocationID.x;
-    if (i >= uint(particle.length())) return;
-    vec4 p = particle[i];
-    p.w -= 0.5 * step;                       // gravity
-    p.xy += p.zw * step;
-    if (abs(p.x) > 1.0) { p.x = sign(p.x) * (2.0 - abs(p.x)); p.z = -p.z; }
-    if (p.y < -1.0) { p.y = -2.0 - p.y; p.w = -p.w * 0.9; }
-    particle[i] = p;
-}
-)";
-
-const char* const pointVertex = R"(#version 430
-layout(std430, binding = 0) readonly buffer Particles { vec4 particle[]; };
-out vec3 shade;
-void main() {
-    vec4 p = particle[gl_VertexID];
-    shade = mix(vec3(0.2, 0.4, 1.0), vec3(1.0, 0.6, 0.2), clamp(length(p.zw), 0.0, 1.0));
-    gl_Position = vec4(p.xy, 0.0, 1.0);
-}
-)";
-const char* const pointFragment = R"(#version 430
-in vec3 shade;
-out vec4 colour;
-void main() { colour = vec4(shade, 1.0); }
-)";
-
-/// One program of the stages' texts, linked with GL; throws with the log when it fails.
-GLuint link(const std::vector<std::pair<GLenum, const char*>>& stages) {
-    const GLuint program = glCreateProgram();
-    for (const auto& [stage, text] : stages) {
-        const GLuint shader = glCreateShader(stage);
-        glShaderSource(shader, 1, &text, nullptr);
-        glCompileShader(shader);
-        glAttachShader(program, shader);
-        glDeleteShader(shader);
-    }
-    glLinkProgram(program);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        std::string log(4096, '\0');
-        glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
-        glDeleteProgram(program);
-        throw std::runtime_error("The particles' program does not link: " + log);
-    }
-    return program;
-}
 
 /// Particles on a disc, thrown outwards and up.
 std::vector<glm::vec4> start() {
@@ -106,9 +51,9 @@ int headless(unsigned long frames, const std::string& file) {
     tovra::StorageBuffer<glm::vec4> particles(particlesPoint, start(),
                                               tovra::EditMode::DYNAMIC_COPY);
     particles.attach();
-    const GLuint move = link({{GL_COMPUTE_SHADER, moveText}});
-    const GLuint draw =
-        link({{GL_VERTEX_SHADER, pointVertex}, {GL_FRAGMENT_SHADER, pointFragment}});
+    const tovra::Program move("examples/assets/shaders/particles.comp");
+    const tovra::Program draw("examples/assets/shaders/particles.vert",
+                              "examples/assets/shaders/particles.frag");
     const tovra::VertexArray none(false);
     const tovra::FrameBuffer target(width, height);
     target.bind();
@@ -116,14 +61,14 @@ int headless(unsigned long frames, const std::string& file) {
 
     const auto started = std::chrono::steady_clock::now();
     for (unsigned long n = 0; n < frames; ++n) {
-        glUseProgram(move);
-        glUniform1f(glGetUniformLocation(move, "step"), 1.0f / 60.0f);
-        glDispatchCompute(static_cast<GLuint>((count + groupSize - 1) / groupSize), 1, 1);
+        move.use();
+        move.setUniform("step", 1.0f / 60.0f);
+        move.dispatch(static_cast<GLuint>((count + groupSize - 1) / groupSize));
         // The draw's vertex stage reads what the compute stage wrote.
         tovra::memoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
         glClearColor(0.02f, 0.02f, 0.05f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        glUseProgram(draw);
+        draw.use();
         none.bind();
         glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(particles.size()));
     }
@@ -131,8 +76,6 @@ int headless(unsigned long frames, const std::string& file) {
     const std::chrono::duration<double, std::milli> took =
         std::chrono::steady_clock::now() - started;
     target.read().save(file, true);
-    glDeleteProgram(move);
-    glDeleteProgram(draw);
     tovra::error::opengl_error::check(true, std::cerr);
     std::cout << "Moved and drew " << particles.size() << " particles, " << frames << " frames in "
               << took.count() << " ms on " << context.renderer() << "; wrote " << file << '.'

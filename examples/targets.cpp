@@ -3,8 +3,10 @@
 // into an sRGB target (which encodes on writing), then copied onto the window. The shadows
 // come from a depth texture drawn from the sun; the sky is a float cube map computed here.
 //
-//   tovra-example-targets [--headless] [--frames N] [--png FILE]
+//   tovra-example-targets [--headless] [--frames N] [--png FILE] [--profile]
 //
+// A FrameProfiler times the four passes on the GPU; its report (mean and max milliseconds of
+// each pass) is printed every second on a terminal, or wherever stdout goes with --profile.
 // In a window it runs until the window closes (or for N frames), following the window's
 // framebuffer size; --headless renders N frames (1 unless given) with no window or display,
 // and --png writes the last frame. Run it from the project root (or <prefix>/share/tovra):
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -30,6 +33,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 #include <tovra/tovra.hpp>
@@ -56,6 +60,7 @@ struct Options {
     bool headless = false;
     std::optional<unsigned long> frames;
     std::string png;
+    bool profile = false;
 };
 
 /// One box of the scene: where it stands, its size, its colour (linear reflectance).
@@ -195,9 +200,11 @@ std::optional<Options> parse(int argc, char** argv) {
             }
         } else if (argument == "--png" && i + 1 < argc) {
             options.png = argv[++i];
+        } else if (argument == "--profile") {
+            options.profile = true;
         } else {
-            std::cerr << "Usage: " << argv[0] << " [--headless] [--frames N] [--png FILE]"
-                      << std::endl;
+            std::cerr << "Usage: " << argv[0]
+                      << " [--headless] [--frames N] [--png FILE] [--profile]" << std::endl;
             return std::nullopt;
         }
     }
@@ -272,6 +279,11 @@ int run(const Options& options, GLFWwindow* window) {
     };
     tovra::error::opengl_error::check(true, std::cerr);
 
+    // Results are read three frames later, when the GPU is long done with them.
+    tovra::FrameProfiler profiler(3);
+    const bool reporting = options.profile || isatty(STDOUT_FILENO) == 1;
+    auto reported = std::chrono::steady_clock::now();
+
     const unsigned long last = options.frames.value_or(options.headless ? 1 : 0);
     unsigned long frame = 0;
     while (window == nullptr ? frame < last : glfwWindowShouldClose(window) == GLFW_FALSE) {
@@ -286,6 +298,7 @@ int run(const Options& options, GLFWwindow* window) {
         }
 
         // Depth from the sun, into the shadow map's depth texture.
+        profiler.begin("shadows");
         shadow.bind();
         glViewport(0, 0, shadowSize, shadowSize);
         glEnable(GL_DEPTH_TEST);
@@ -294,8 +307,10 @@ int run(const Options& options, GLFWwindow* window) {
         depthProgram.use();
         depthProgram.setUniform("uLight", light);
         drawBoxes(depthProgram, frame, false);
+        profiler.end();
 
         // The scene in linear light, four samples a pixel, the sky behind it.
+        profiler.begin("scene");
         scene.bind();
         glViewport(0, 0, size.width, size.height);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -312,27 +327,37 @@ int run(const Options& options, GLFWwindow* window) {
 
         glDepthFunc(GL_LEQUAL);
         skyProgram.use();
-        glm::mat4 rotation = camera.view();
-        rotation[3] = glm::vec4{0.0f, 0.0f, 0.0f, 1.0f};
+        // The sky is infinitely far: the view without its translation.
         skyProgram.setUniform("uInverseViewProjection",
-                              glm::inverse(camera.projection() * rotation));
+                              glm::inverse(camera.projection() * camera.viewRotation()));
         skyProgram.setUniform("uSky", 2);
         sky.bind();
         screen.bind();
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glDisable(GL_DEPTH_TEST);
+        profiler.end();
 
         // Resolved, then tone-mapped into the sRGB target, which GL encodes on writing.
+        profiler.begin("resolve");
         scene.blitTo(resolved);
-        encoded.bind();
-        glEnable(GL_FRAMEBUFFER_SRGB);
-        toneProgram.use();
-        toneProgram.setUniform("uHdr", 0);
-        toneProgram.setUniform("uExposure", exposure);
-        resolved.texture().bind(0);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glDisable(GL_FRAMEBUFFER_SRGB);
+        profiler.end();
+        {
+            // Timed until the end of the block.
+            const auto tonemap = profiler.section("tonemap");
+            encoded.bind();
+            glEnable(GL_FRAMEBUFFER_SRGB);
+            toneProgram.use();
+            toneProgram.setUniform("uHdr", 0);
+            toneProgram.setUniform("uExposure", exposure);
+            resolved.texture().bind(0);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            glDisable(GL_FRAMEBUFFER_SRGB);
+        }
 
+        if (reporting && std::chrono::steady_clock::now() - reported >= std::chrono::seconds(1)) {
+            reported = std::chrono::steady_clock::now();
+            std::cout << profiler.report() << std::flush;
+        }
         if (window != nullptr) {
             // The encoded bytes as they are onto the window (sRGB conversion is off).
             encoded.blitToDefaultFrameBuffer(width(), height());

@@ -4,8 +4,9 @@
 # a configuration, key, state and logs of their own under a temporary folder (nothing of the
 # system's is used or changed, no service is enabled), submits a 4-task array job of
 # `tovra-render --shard $SLURM_ARRAY_TASK_ID/4`, waits for it, and checks that the four
-# shards' files together are those of one single-process run, picture by picture. Every
-# daemon is stopped and the folder removed at the end, whatever happens; every wait is bounded.
+# shards' files together are those of one single-process run, picture by picture
+# (tovra-imgdiff). Every daemon is stopped and the folder removed at the end, whatever
+# happens; every wait is bounded.
 # Needs root (slurmd runs the tasks as root here).
 #   scripts/ci-slurm.sh [BUILD_DIR]       (default build/; configured and built as needed)
 # POSES (default 24) sets the length of the orbit rendered.
@@ -24,14 +25,9 @@ scripts/install-deps.sh slurm
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S . -B "$build" -DTOVRA_BUILD_TESTS=OFF -DTOVRA_BUILD_BENCHMARKS=OFF
 fi
-cmake --build "$build" -j"${JOBS:-4}" --target tovra-render
+cmake --build "$build" -j"${JOBS:-4}" --target tovra-render tovra-imgdiff
 render=$(cd "$build" && pwd)/tovra-render
-# Compared with tovra-imgdiff (no difference allowed) where this tree has it, else byte by byte.
-imgdiff=""
-if cmake --build "$build" -j"${JOBS:-4}" --target tovra-imgdiff >/dev/null 2>&1 &&
-    [ -x "$build/tovra-imgdiff" ]; then
-    imgdiff=$(cd "$build" && pwd)/tovra-imgdiff
-fi
+imgdiff=$(cd "$build" && pwd)/tovra-imgdiff
 
 work=$(mktemp -d /tmp/tovra-slurm.XXXXXX)
 chmod 755 "$work"
@@ -118,7 +114,7 @@ runuser -u munge -- /usr/sbin/munged --foreground --force --socket="$socket" \
     --log-file="$work/munge/munged.log" --seed-file="$work/munge/munged.seed" \
     >"$work/munged.out" 2>&1 &
 munge_runner=$!
-within 30 sh -c "munge -n -S '$socket' | unmunge -S '$socket'"
+within 60 sh -c "munge -n -S '$socket' | unmunge -S '$socket'"
 
 host=$(hostname -s)
 set -- $(free_ports)
@@ -156,10 +152,10 @@ export SLURM_CONF="$work/slurm.conf"
 
 /usr/sbin/slurmctld -D -i -f "$SLURM_CONF" >"$work/slurmctld.out" 2>&1 &
 pids="$pids $!"
-within 60 scontrol ping
+within 120 scontrol ping
 /usr/sbin/slurmd -D -f "$SLURM_CONF" >"$work/slurmd.out" 2>&1 &
 pids="$pids $!"
-within 60 sh -c "sinfo -h -N -o %t | grep -qx idle"
+within 120 sh -c "sinfo -h -N -o %t | grep -qx idle"
 echo "== ci-slurm: one-node cluster up on $host (ports $controller_port, $node_port)"
 
 # The README's recipe: one task per shard, each writing its poses under their own numbers.
@@ -182,15 +178,14 @@ if [ "$whole" != "$shards" ] || [ "$(echo "$whole" | wc -l)" -ne "$poses" ]; the
     echo "shards: $shards" >&2
     exit 1
 fi
+# The rule farms use, here with no tolerance: one machine renders the same pixels every time.
 for name in $whole; do
-    if [ -n "$imgdiff" ]; then
-        "$imgdiff" "$work/whole/$name" "$work/shards/$name" --tolerance 0 --max-share 0 >/dev/null
-    else
-        cmp -s "$work/whole/$name" "$work/shards/$name"
-    fi || {
-        echo "ci-slurm: $name of the shards differs from the single run's" >&2
+    "$imgdiff" "$work/whole/$name" "$work/shards/$name" --tolerance 0 --max-share 0 \
+        >"$work/imgdiff.out" 2>&1 || {
+        echo "ci-slurm: $name of the shards differs from the single run's:" >&2
+        cat "$work/imgdiff.out" >&2
         exit 1
     }
 done
-echo "== ci-slurm: $poses pictures from 4 array tasks equal the single run's (${imgdiff:+tovra-imgdiff}${imgdiff:-cmp})"
+echo "== ci-slurm: $poses pictures from 4 array tasks equal the single run's (tovra-imgdiff)"
 status=0

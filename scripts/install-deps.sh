@@ -8,7 +8,7 @@ set -eu
 demo="g++ make cmake pkg-config libgl-dev libegl-dev libegl-mesa0 libglfw3-dev libglew-dev libglm-dev libstb-dev
       libx11-dev libgl1-mesa-dri xvfb xauth"
 test="$demo libgtest-dev libbenchmark-dev apitrace clang clang-14 clang-16 libclang-rt-14-dev llvm valgrind
-      clang-format-14 clang-tidy-14 gnuplot-nox ccache"
+      clang-format-14 clang-tidy-14 gnuplot-nox ccache libtinygltf-dev"
 slurm="slurm-wlm munge"
 
 case "${1:-test}" in

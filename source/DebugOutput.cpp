@@ -1,9 +1,16 @@
+#include <GL/glew.h>
+#include <GL/glx.h>
+
+#include <EGL/egl.h>
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <tovra/DebugOutput.hpp>
 #include <tovra/debug_error.hpp>
@@ -128,6 +135,69 @@ bool offered() {
     return false;
 }
 
+/// Where a detached owner's messages go: the callback that was there before it.
+struct Detached {
+    const void* owner;
+    GLDEBUGPROC callback;
+    const void* parameter;
+};
+
+/// The live owners of every context, oldest first, and the detached ones. Never destroyed: GL
+/// may call back during the process's exit. Recursive, because GL calls made under it (the
+/// teardown's pops, a handler's own calls) come back into the callback on the same thread.
+struct Registry {
+    std::recursive_mutex mutex;
+    std::vector<DebugOutput*> owners;
+    std::vector<Detached> detached;
+};
+
+Registry& registry() {
+    static auto* const shared = new Registry;
+    return *shared;
+}
+
+detail::ContextHandles currentContext() {
+    detail::ContextHandles current;
+    if (const EGLContext egl = eglGetCurrentContext(); egl != EGL_NO_CONTEXT) {
+        current.display = eglGetCurrentDisplay();
+        current.context = egl;
+        current.drawSurface = eglGetCurrentSurface(EGL_DRAW);
+        current.readSurface = eglGetCurrentSurface(EGL_READ);
+    } else if (const GLXContext glx = glXGetCurrentContext(); glx != nullptr) {
+        current.display = glXGetCurrentDisplay();
+        current.context = glx;
+        current.drawable = glXGetCurrentDrawable();
+        current.readDrawable = glXGetCurrentReadDrawable();
+        current.glx = true;
+    }
+    return current;
+}
+
+bool sameContext(const detail::ContextHandles& a, const detail::ContextHandles& b) {
+    return a.context == b.context && a.glx == b.glx;
+}
+
+/// Makes `wanted` current on this thread; false where the window system refuses (the context
+/// is current on another thread, or gone).
+bool makeCurrent(const detail::ContextHandles& wanted) {
+    if (wanted.glx)
+        return glXMakeContextCurrent(static_cast<Display*>(wanted.display), wanted.drawable,
+                                     wanted.readDrawable,
+                                     static_cast<GLXContext>(wanted.context)) == True;
+    return eglMakeCurrent(wanted.display, wanted.drawSurface, wanted.readSurface, wanted.context) ==
+           EGL_TRUE;
+}
+
+/// Puts `previous` back after `borrowed` was made current, or leaves no context current.
+void putBack(const detail::ContextHandles& previous, const detail::ContextHandles& borrowed) {
+    if (previous.context != nullptr && makeCurrent(previous))
+        return;
+    if (borrowed.glx)
+        glXMakeContextCurrent(static_cast<Display*>(borrowed.display), None, None, nullptr);
+    else
+        eglMakeCurrent(borrowed.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
 } // namespace
 
 DebugOutput::DebugOutput()
@@ -150,6 +220,13 @@ DebugOutput::DebugOutput(Handler handler)
     previousOutput = glIsEnabled(GL_DEBUG_OUTPUT) == GL_TRUE;
     previousSynchronous = glIsEnabled(GL_DEBUG_OUTPUT_SYNCHRONOUS) == GL_TRUE;
 
+    context = currentContext();
+
+    Registry& shared = registry();
+    const std::lock_guard lock(shared.mutex);
+    shared.owners.push_back(this);
+    // An owner at the address of a detached one takes over the messages sent to that one.
+    std::erase_if(shared.detached, [this](const Detached& old) { return old.owner == this; });
     glDebugMessageCallback(&DebugOutput::Deliver, this);
     glEnable(GL_DEBUG_OUTPUT);
     glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
@@ -159,6 +236,7 @@ DebugOutput::DebugOutput(Handler handler)
         glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, groupId, -1, "tovra::DebugOutput");
     } catch (...) {
         restore();
+        shared.owners.pop_back();
         throw;
     }
     // GL starts with the low-severity messages silenced; the handler decides what it shows.
@@ -166,8 +244,44 @@ DebugOutput::DebugOutput(Handler handler)
 }
 
 DebugOutput::~DebugOutput() {
-    glPopDebugGroup();
+    Registry& shared = registry();
+    const std::lock_guard lock(shared.mutex);
+    std::vector<DebugOutput*>& owners = shared.owners;
+    const auto at = std::find(owners.begin(), owners.end(), this);
+    if (at == owners.end())
+        return;
+    const auto newer = std::find_if(at + 1, owners.end(), [this](const DebugOutput* other) {
+        return sameContext(other->context, context);
+    });
+    if (newer != owners.end()) {
+        // The newer owner restores, in the end, what this one saved, and pops its group.
+        DebugOutput& heir = **newer;
+        if (heir.previousCallback == &DebugOutput::Deliver && heir.previousParameter == this) {
+            heir.previousCallback = previousCallback;
+            heir.previousParameter = previousParameter;
+        }
+        heir.previousOutput = previousOutput;
+        heir.previousSynchronous = previousSynchronous;
+        heir.groups += groups;
+        owners.erase(at);
+        return;
+    }
+    owners.erase(at);
+    tearDown();
+}
+
+void DebugOutput::tearDown() {
+    const detail::ContextHandles current = currentContext();
+    const bool borrowed = !sameContext(current, context);
+    if (borrowed && (context.context == nullptr || !makeCurrent(context))) {
+        registry().detached.push_back({this, previousCallback, previousParameter});
+        return;
+    }
+    for (int group = 0; group < groups; ++group)
+        glPopDebugGroup();
     restore();
+    if (borrowed)
+        putBack(current, context);
 }
 
 void DebugOutput::restore() const {
@@ -202,6 +316,20 @@ void GLAPIENTRY DebugOutput::Deliver(GLenum source, GLenum type, GLuint id, GLen
     if (source == GL_DEBUG_SOURCE_APPLICATION && id == groupId &&
         (type == GL_DEBUG_TYPE_PUSH_GROUP || type == GL_DEBUG_TYPE_POP_GROUP))
         return;
+    Registry& shared = registry();
+    const std::lock_guard lock(shared.mutex);
+    // A detached owner's messages go to what was there before it, which may be another owner.
+    while (std::find(shared.owners.begin(), shared.owners.end(), self) == shared.owners.end()) {
+        const auto old = std::find_if(shared.detached.begin(), shared.detached.end(),
+                                      [self](const Detached& gone) { return gone.owner == self; });
+        if (old == shared.detached.end() || old->callback == nullptr)
+            return;
+        if (old->callback != &DebugOutput::Deliver) {
+            old->callback(source, type, id, severity, length, text, old->parameter);
+            return;
+        }
+        self = old->parameter;
+    }
     const auto* output = static_cast<const DebugOutput*>(self);
     if (!output->handler)
         return;

@@ -16,6 +16,7 @@
 #include <tovra/StorageBuffer.hpp>
 #include <tovra/VertexArray.hpp>
 
+#include "detail/BufferStore.hpp"
 #include "detail/Capability.hpp"
 #include "detail/GLName.hpp"
 #include "detail/Label.hpp"
@@ -23,27 +24,6 @@
 namespace tovra {
 
 namespace {
-
-/// Maps the store bound at `target`; throws, naming the buffer, when GL gives no pointer.
-/// A mapping that failed leaves nothing to release, and a mapping someone else holds is
-/// theirs to release, so nothing is unmapped here.
-void* mapStore(GLenum target, GLenum access, GLuint name) {
-    void* store = glMapBuffer(target, access);
-    if (store == nullptr)
-        throw std::runtime_error(
-            "Cannot map the store of buffer " + std::to_string(name) +
-            (access == GL_READ_ONLY ? " for reading." : " for reading and writing."));
-    return store;
-}
-
-/// Releases the mapping; GL_FALSE means the store was lost while mapped (a mode change, the
-/// screen given up), so what was read or written through the pointer is not to be trusted.
-void unmapStore(GLenum target, GLuint name) {
-    if (glUnmapBuffer(target) == GL_FALSE)
-        throw std::runtime_error("The store of buffer " + std::to_string(name) +
-                                 " was lost while mapped (glUnmapBuffer gave GL_FALSE); its "
-                                 "contents are undefined.");
-}
 
 /// The query that names the buffer bound at `target`.
 constexpr GLenum bindingOf(GLenum target) {
@@ -59,29 +39,7 @@ constexpr GLenum bindingOf(GLenum target) {
     }
 }
 
-/// GL's name of an error code, for messages.
-std::string errorName(GLenum error) {
-    static constexpr std::pair<GLenum, const char*> names[] = {
-        {GL_INVALID_ENUM, "GL_INVALID_ENUM"},           {GL_INVALID_VALUE, "GL_INVALID_VALUE"},
-        {GL_INVALID_OPERATION, "GL_INVALID_OPERATION"}, {GL_OUT_OF_MEMORY, "GL_OUT_OF_MEMORY"},
-        {GL_CONTEXT_LOST, "GL_CONTEXT_LOST"},
-    };
-    const auto* found = std::find_if(std::begin(names), std::end(names),
-                                     [error](const auto& entry) { return entry.first == error; });
-    return found != std::end(names) ? found->second : "GL error " + std::to_string(error);
-}
-
 constexpr auto largestBytes = static_cast<std::size_t>(std::numeric_limits<GLsizeiptr>::max());
-
-std::string lengthMessage(std::size_t elements, GLuint name) {
-    return "Cannot make a store of " + std::to_string(elements) + " elements for buffer " +
-           std::to_string(name) + ": its size in bytes does not fit in a GLsizeiptr.";
-}
-
-std::string allocationMessage(std::size_t bytes, GLuint name, std::size_t count) {
-    return "Cannot allocate " + std::to_string(bytes) + " bytes for buffer " +
-           std::to_string(name) + "; it keeps its " + std::to_string(count) + " elements.";
-}
 
 } // namespace
 
@@ -110,6 +68,7 @@ DynamicBuffer<T, target>::DynamicBuffer(DynamicBuffer&& other) noexcept
     , capacity(std::exchange(other.capacity, 0))
     , count(std::exchange(other.count, 0))
     , factor(other.factor)
+    , unit(other.unit)
     , attached(std::exchange(other.attached, false))
     , attachedAt(other.attachedAt) {}
 
@@ -126,6 +85,7 @@ DynamicBuffer<T, target>& DynamicBuffer<T, target>::operator=(DynamicBuffer&& ot
         capacity = std::exchange(other.capacity, 0);
         count = std::exchange(other.count, 0);
         factor = other.factor;
+        unit = other.unit;
         attached = std::exchange(other.attached, false);
         attachedAt = other.attachedAt;
     }
@@ -226,12 +186,12 @@ void DynamicBuffer<T, target>::generate(std::size_t room, const T* data) {
         if (made != static_cast<GLint64>(bytes)) {
             glBindBuffer(target, id);
             glDeleteBuffers(1, &fresh);
-            throw std::runtime_error(allocationMessage(bytes, id, count));
+            throw std::runtime_error(detail::allocationMessage(bytes, id, count / unit));
         }
     } else {
         glBindBuffer(target, id);
         glDeleteBuffers(1, &fresh);
-        throw std::length_error(lengthMessage(room, id));
+        throw std::length_error(detail::lengthMessage(room / unit, id));
     }
     if (id != 0)
         glDeleteBuffers(1, &id);
@@ -310,11 +270,11 @@ void DynamicBuffer<T, target>::insert(const T* data, std::size_t n, std::size_t 
     }
 
     bind();
-    T* const elements = static_cast<T*>(mapStore(target, GL_READ_WRITE, id));
+    T* const elements = static_cast<T*>(detail::mapStore(target, GL_READ_WRITE, id));
     if (position < count)
         std::memmove(elements + position + n, elements + position, (count - position) * sizeof(T));
     std::memcpy(elements + position, data, n * sizeof(T));
-    unmapStore(target, id);
+    detail::unmapStore(target, id);
     count += n;
 }
 
@@ -363,69 +323,10 @@ void DynamicBuffer<T, target>::regrow(std::size_t room, const T* data, std::size
                                       std::size_t position) {
     const GLuint old = id;
     if (room > largestBytes / sizeof(T))
-        throw std::length_error(lengthMessage(room, old));
-    const auto bytes = static_cast<GLsizeiptr>(room * sizeof(T));
-    // GL copies nothing out of a mapped store; a mapping someone else holds is theirs to end.
-    if (count > 0) {
-        GLint mapped = GL_FALSE;
-        glBindBuffer(GL_COPY_READ_BUFFER, old);
-        glGetBufferParameteriv(GL_COPY_READ_BUFFER, GL_BUFFER_MAPPED, &mapped);
-        if (mapped != GL_FALSE) {
-            glBindBuffer(GL_COPY_READ_BUFFER, 0);
-            throw std::runtime_error("Cannot grow buffer " + std::to_string(old) +
-                                     ": its store is mapped, and a mapped store cannot be "
-                                     "copied.");
-        }
-    }
-
-    GLuint store = 0;
-    glGenBuffers(1, &store);
-    if (store == 0) {
-        glBindBuffer(GL_COPY_READ_BUFFER, 0);
-        detail::requireName(store, kind, "glGenBuffers");
-    }
-    const auto abandon = [&store] {
-        glBindBuffer(GL_COPY_READ_BUFFER, 0);
-        glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
-        glDeleteBuffers(1, &store);
-    };
-    glBindBuffer(GL_COPY_WRITE_BUFFER, store);
-    glBufferData(GL_COPY_WRITE_BUFFER, bytes, nullptr, static_cast<GLenum>(mode));
-    // GL's own record of the store, not glGetError: the error, if any, stays the caller's.
-    GLint64 made = -1;
-    glGetBufferParameteri64v(GL_COPY_WRITE_BUFFER, GL_BUFFER_SIZE, &made);
-    if (made != static_cast<GLint64>(bytes)) {
-        abandon();
-        throw std::runtime_error(allocationMessage(static_cast<std::size_t>(bytes), old, count));
-    }
-
-    const auto at = [](std::size_t elements) {
-        return static_cast<GLintptr>(elements * sizeof(T));
-    };
-    // Every caller asks for room for the contents and `data`; the elements from `position`
-    // on move up by the inserted ones in the same copy.
-    if (count > 0) {
-        if (position > 0)
-            glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, at(position));
-        if (count > position)
-            glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, at(position),
-                                at(position + n), at(count - position));
-    }
-    if (n > 0)
-        glBufferSubData(GL_COPY_WRITE_BUFFER, at(position), at(n), data);
-    // A copy or an upload GL could not make (out of memory) leaves only its error behind, and
-    // the new store with undefined contents: the old store is kept unless GL reports none.
-    if (count + n > 0) {
-        if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
-            abandon();
-            throw std::runtime_error("Cannot fill a new store of " + std::to_string(bytes) +
-                                     " bytes for buffer " + std::to_string(old) + " (GL gave " +
-                                     errorName(error) + "); it keeps its " + std::to_string(count) +
-                                     " elements.");
-        }
-    }
-    glBindBuffer(GL_COPY_READ_BUFFER, 0);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+        throw std::length_error(detail::lengthMessage(room / unit, old));
+    const GLuint store =
+        detail::grownStore({old, count * sizeof(T), room * sizeof(T), data, n * sizeof(T),
+                            position * sizeof(T), static_cast<GLenum>(mode), kind, count / unit});
 
     bindArray();
     glBindBuffer(target, 0);
@@ -459,9 +360,9 @@ void DynamicBuffer<T, target>::extract(T* into, std::size_t from, std::size_t to
     if (from == to)
         return;
     bind();
-    const T* const store = static_cast<const T*>(mapStore(target, GL_READ_ONLY, id));
+    const T* const store = static_cast<const T*>(detail::mapStore(target, GL_READ_ONLY, id));
     std::memcpy(into, store + from, (to - from) * sizeof(T));
-    unmapStore(target, id);
+    detail::unmapStore(target, id);
 }
 
 template class DynamicBuffer<float, GL_ARRAY_BUFFER>;

@@ -1,6 +1,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,19 +31,30 @@ FrameProfiler::FrameProfiler(std::size_t frames, std::size_t window)
 }
 
 FrameProfiler::Scope::~Scope() {
-    // Ended already by hand: nothing to do.
-    if (profiler.open == index)
-        profiler.end();
+    // Ended already by hand: nothing to do. An open section's end throws nothing: its query is
+    // active.
+    if (profiler.open == index) {
+        try {
+            profiler.end();
+        } catch (...) {
+        }
+    }
 }
 
 void FrameProfiler::collect(Section& section, std::size_t index) {
-    const Query& query = section.queries[index];
+    const std::uint64_t time = section.queries[index].result();
+    // A time longer than the profiler has lived cannot be right: llvmpipe gives one for the
+    // first timer query of a context begun before any drawing. It is dropped.
+    const auto lived = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now() - made);
+    if (time > static_cast<std::uint64_t>(lived.count()))
+        return;
     if (section.times.size() < window) {
-        section.times.push_back(query.result());
+        section.times.push_back(time);
         section.newest = section.times.size() - 1;
     } else {
         section.newest = (section.newest + 1) % window;
-        section.times[section.newest] = query.result();
+        section.times[section.newest] = time;
     }
 }
 

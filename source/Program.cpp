@@ -14,11 +14,13 @@
 #include <tovra/Program.hpp>
 #include <tovra/shader_error.hpp>
 
+#include "detail/Capability.hpp"
 #include "detail/FileStamp.hpp"
 #include "detail/GLName.hpp"
 #include "detail/InfoLog.hpp"
 #include "detail/Label.hpp"
 #include "detail/ShaderText.hpp"
+#include "detail/UniformNames.hpp"
 #include "detail/UniformTypes.hpp"
 
 namespace tovra {
@@ -28,8 +30,17 @@ namespace {
 constexpr std::uint8_t vertexBit = Program::Categorie(Source::VERTEX);
 constexpr std::uint8_t fragmentBit = Program::Categorie(Source::FRAGMENT);
 
+constexpr std::uint8_t computeBit = Program::Categorie(Source::COMPUTE);
+
+/// Ready to use: a vertex and a fragment stage, or a compute stage alone.
 constexpr bool complete(std::uint8_t stages) {
-    return (stages & vertexBit) != 0 && (stages & fragmentBit) != 0;
+    return ((stages & vertexBit) != 0 && (stages & fragmentBit) != 0) || stages == computeBit;
+}
+
+/// A program name for a compute program, after the context was found to have compute.
+GLuint computeProgram() {
+    detail::requireFeature(detail::computeFeature);
+    return glCreateProgram();
 }
 
 constexpr const char* stageName(Source::Categorie stage) {
@@ -80,6 +91,83 @@ Program::Program(const std::filesystem::path& vertex, const std::filesystem::pat
     link();
 }
 
+Program::Program(ForCompute /*unused*/)
+    : id(computeProgram()) {
+    detail::requireName(id, "Program", "glCreateProgram");
+}
+
+Program::Program(const std::filesystem::path& compute)
+    : Program(ForCompute{}) {
+    const Source stage(compute, Source::COMPUTE);
+    attach(stage);
+    link();
+}
+
+void Program::requireCompute(const char* operation) const {
+    if ((stages & computeBit) == 0 || !ready)
+        throw std::logic_error(std::string("Cannot ") + operation + " program " +
+                               std::to_string(id) +
+                               ((stages & computeBit) == 0 ? ": it has no compute stage."
+                                                           : ": its compute stage is not linked."));
+}
+
+void Program::dispatch(GLuint x, GLuint y, GLuint z) const {
+    requireCompute("dispatch");
+    if (x == 0 || y == 0 || z == 0)
+        return;
+    const std::array<GLuint, 3> counts{x, y, z};
+    for (std::size_t axis = 0; axis < 3; ++axis)
+        if (counts[axis] > groupLimit[axis])
+            throw std::invalid_argument(
+                "Cannot dispatch " + std::to_string(counts[axis]) + " work groups along " +
+                "xyz"[axis] + " with program " + std::to_string(id) + ": GL offers " +
+                std::to_string(groupLimit[axis]) + " (GL_MAX_COMPUTE_WORK_GROUP_COUNT).");
+    glUseProgram(id);
+    glDispatchCompute(x, y, z);
+}
+
+void Program::dispatchIndirect(GLuint buffer, GLintptr offset) const {
+    requireCompute("dispatch");
+    glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, buffer);
+    GLint64 size = 0;
+    glGetBufferParameteri64v(GL_DISPATCH_INDIRECT_BUFFER, GL_BUFFER_SIZE, &size);
+    constexpr GLint64 command = 3 * sizeof(GLuint);
+    if (offset < 0 || offset % 4 != 0 || offset + command > size)
+        throw std::invalid_argument(
+            "Cannot dispatch from offset " + std::to_string(offset) + " of buffer " +
+            std::to_string(buffer) + " (" + std::to_string(size) +
+            " bytes): a command is 3 GLuint at an offset that is a multiple of 4 within it.");
+    glUseProgram(id);
+    glDispatchComputeIndirect(offset);
+}
+
+std::array<GLint, 3> Program::workGroupSize() const {
+    requireCompute("ask the work group size of");
+    std::array<GLint, 3> size{};
+    glGetProgramiv(id, GL_COMPUTE_WORK_GROUP_SIZE, size.data());
+    return size;
+}
+
+void Program::bindStorageBlock(std::string_view block, GLuint binding) const {
+    const std::string name(block);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(id, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE)
+        throw std::logic_error("Cannot bind storage block \"" + name + "\" of program " +
+                               std::to_string(id) + ": the program is not linked.");
+    const GLuint index = glGetProgramResourceIndex(id, GL_SHADER_STORAGE_BLOCK, name.c_str());
+    if (index == GL_INVALID_INDEX)
+        throw std::out_of_range("Program " + std::to_string(id) +
+                                " has no active storage block \"" + name + "\".");
+    GLint points = 0;
+    glGetIntegerv(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS, &points);
+    if (binding >= static_cast<GLuint>(points))
+        throw std::out_of_range("Cannot bind storage block \"" + name + "\" to binding point " +
+                                std::to_string(binding) + ": GL offers " + std::to_string(points) +
+                                " (GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS).");
+    glShaderStorageBlockBinding(id, index, binding);
+}
+
 Program::~Program() {
     madeIn.release(GL_PROGRAM, id);
 }
@@ -95,7 +183,8 @@ Program::Program(Program&& other) noexcept
     , types(std::move(other.types))
     , recent(std::move(other.recent))
     , attached(std::move(other.attached))
-    , labelText(std::move(other.labelText)) {
+    , labelText(std::move(other.labelText))
+    , groupLimit(other.groupLimit) {
     other.forget();
 }
 
@@ -114,6 +203,7 @@ Program& Program::operator=(Program&& other) noexcept {
     recent = std::move(other.recent);
     attached = std::move(other.attached);
     labelText = std::move(other.labelText);
+    groupLimit = other.groupLimit;
     other.forget();
     return *this;
 }
@@ -170,6 +260,12 @@ void Program::link() {
         detail::throwLog(std::move(log), nullptr, std::move(diagnostics));
     }
 
+    if (stages == computeBit)
+        for (GLuint axis = 0; axis < 3; ++axis) {
+            GLint limit = 0;
+            glGetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_COUNT, axis, &limit);
+            groupLimit[axis] = static_cast<GLuint>(std::max(limit, 0));
+        }
     // What the last link learnt of arrays belongs to the program it linked; the literals
     // remembered are copies of entries that may change now.
     arrays.clear();
@@ -246,26 +342,10 @@ void Program::enterLongNames(GLint active) {
     }
 }
 
-/// The index of an element name "base[i]" (digits as std::to_string writes them), with the
-/// length of its base; nothing for another name.
-std::optional<std::pair<std::size_t, GLint>> Program::elementOf(const std::string& name) {
-    const std::size_t open = name.rfind('[');
-    if (open == std::string::npos || name.back() != ']' || open + 2 >= name.size())
-        return std::nullopt;
-    const char* const first = name.data() + open + 1;
-    const char* const last = name.data() + name.size() - 1;
-    GLint index = 0;
-    const auto [end, failure] = std::from_chars(first, last, index);
-    const bool digits = *first >= '0' && *first <= '9' && (*first != '0' || last - first == 1);
-    if (!digits || failure != std::errc{} || end != last)
-        return std::nullopt;
-    return std::pair{open, index};
-}
-
 bool Program::hasUniform(const std::string& name) const {
     if (uniforms.contains(name) || elements.contains(name))
         return true;
-    const auto element = elementOf(name);
+    const auto element = detail::elementOf(name);
     if (!element)
         return false;
     const auto array = arrays.find(name.substr(0, element->first));
@@ -325,9 +405,9 @@ bool Program::reload() {
     for (const Attached& stage : attached)
         sources.emplace_back(stage.file, stage.categorie);
     // Includes may have come or gone: the new texts' files are the ones watched from now on.
-    auto source = sources.begin();
+    auto built = sources.begin();
     for (Attached& stage : attached)
-        stage.files = (source++)->files();
+        stage.files = (built++)->files();
 
     const GLuint fresh = glCreateProgram();
     detail::requireName(fresh, "Program", "glCreateProgram");
@@ -382,7 +462,7 @@ std::optional<Program::Slot> Program::find(const std::string& name) const {
     if (where == -1)
         return std::nullopt;
     elements.emplace(name, static_cast<GLuint>(where));
-    const std::string first = name.substr(0, elementOf(name)->first) + "[0]";
+    const std::string first = name.substr(0, detail::elementOf(name)->first) + "[0]";
     if (const auto array = uniforms.find(first); array != uniforms.end())
         types[where] = slotOf(array->second).type;
     return slotOf(static_cast<GLuint>(where));
@@ -396,51 +476,19 @@ Program::Slot Program::slot(const std::string& name) const {
 }
 
 void Program::refuseStruct(const std::string& name) const {
-    // A struct, or an array of structs, has only its members set.
-    std::vector<std::string> members;
-    for (const auto& [key, where] : uniforms)
-        if (key.size() > name.size() && key.starts_with(name) &&
-            (key[name.size()] == '.' || key[name.size()] == '['))
-            members.push_back(key);
-    if (!members.empty() && !name.empty()) {
-        std::sort(members.begin(), members.end());
-        std::string list;
-        for (std::size_t i = 0; i < std::min<std::size_t>(members.size(), 6); ++i)
-            list += (i == 0 ? "" : ", ") + members[i];
-        if (members.size() > 6)
-            list += " and " + std::to_string(members.size() - 6) + " more";
-        throw std::invalid_argument("Cannot set uniform \"" + name + "\" of program " +
-                                    std::to_string(id) +
-                                    ": it is a struct or an array of structs, which GL sets "
-                                    "member by member: " +
-                                    list + ".");
-    }
+    if (auto refusal = detail::structRefusal(id, uniforms, name))
+        throw std::invalid_argument(*refusal);
 }
 
 std::string Program::absence(const std::string& name) const {
-    std::string files;
-    for (const Attached& stage : attached)
-        files += (files.empty() ? "" : ", ") + stage.file.string();
-    std::string text = "Program " + std::to_string(id) + " (" +
-                       (files.empty() ? std::string("no stage attached") : files) +
-                       ") has no active uniform \"" + name + "\": ";
-    const std::string base = name.substr(0, name.find_first_of("[."));
-    if (const auto element = elementOf(name))
-        if (const auto array = arrays.find(name.substr(0, element->first)); array != arrays.end())
-            return text + "the array has " + std::to_string(array->second) + " elements";
-    const bool baseActive = std::any_of(uniforms.begin(), uniforms.end(), [&](const auto& entry) {
-        return entry.first.starts_with(base) &&
-               (entry.first.size() == base.size() || entry.first[base.size()] == '[' ||
-                entry.first[base.size()] == '.');
-    });
-    if (!base.empty() && baseActive)
-        return text + "\"" + base + "\" is active, but has no member or element of this name";
-    for (const Attached& stage : attached)
+    std::vector<std::filesystem::path> stageFiles;
+    std::vector<std::filesystem::path> every;
+    for (const Attached& stage : attached) {
+        stageFiles.push_back(stage.file);
         for (const Source::File& file : stage.files)
-            if (detail::declaresUniform(file.path, base))
-                return text + "it is declared in " + file.path.string() +
-                       " but not active (the compiler removed it as unused)";
-    return text + "no shader of the program declares it (unknown)";
+            every.push_back(file.path);
+    }
+    return detail::absentUniform({id, uniforms, arrays, stageFiles, every}, name);
 }
 
 Program::Slot Program::remember(const char* name, std::size_t length) const {

@@ -8,6 +8,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -22,45 +23,17 @@
 #include "detail/PackRead.hpp"
 #include "detail/PixelFormat.hpp"
 #include "detail/PixelPack.hpp"
+#include "detail/SamplingValues.hpp"
 
 namespace tovra {
 
+using detail::anisotropic;
+using detail::filterName;
+using detail::magnifying;
+using detail::minifying;
+using detail::wrapping;
+
 namespace {
-
-bool wrapping(GLenum mode) {
-    switch (mode) {
-    case GL_CLAMP_TO_BORDER:
-    case GL_CLAMP_TO_EDGE:
-    case GL_REPEAT:
-    case GL_MIRRORED_REPEAT:
-    case GL_MIRROR_CLAMP_TO_EDGE:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool minifying(GLenum filter) {
-    switch (filter) {
-    case GL_NEAREST:
-    case GL_LINEAR:
-    case GL_NEAREST_MIPMAP_NEAREST:
-    case GL_LINEAR_MIPMAP_NEAREST:
-    case GL_NEAREST_MIPMAP_LINEAR:
-    case GL_LINEAR_MIPMAP_LINEAR:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool magnifying(GLenum filter) {
-    return filter == GL_NEAREST || filter == GL_LINEAR;
-}
-
-bool anisotropic() {
-    return GLEW_EXT_texture_filter_anisotropic || GLEW_ARB_texture_filter_anisotropic;
-}
 
 constexpr GLint defaultWraping = GL_CLAMP_TO_BORDER;
 constexpr GLint defaultFilter = GL_NEAREST;
@@ -113,6 +86,13 @@ Texture::Texture(GLuint slot, const std::filesystem::path& image, bool flip)
     store(pixels);
 }
 
+Texture::Texture(GLuint slot, const std::filesystem::path& image, bool flip, GLenum internalFormat)
+    : Texture(slot, GL_TEXTURE_2D) {
+    TextureBuffer pixels;
+    pixels.load(image, flip);
+    store(pixels, internalFormat);
+}
+
 Texture::~Texture() {
     release();
 }
@@ -121,6 +101,8 @@ Texture::Texture(Texture&& other) noexcept
     : id(std::exchange(other.id, 0))
     , madeIn(other.madeIn)
     , target(other.target)
+    , stored(std::exchange(other.stored, 0))
+    , immutable(std::exchange(other.immutable, Shape{}))
     , slot(other.slot)
     , sampling(std::exchange(other.sampling, Sampling{}))
     , labelText(std::move(other.labelText)) {}
@@ -131,6 +113,8 @@ Texture& Texture::operator=(Texture&& other) noexcept {
         id = std::exchange(other.id, 0);
         madeIn = other.madeIn;
         target = other.target;
+        stored = std::exchange(other.stored, 0);
+        immutable = std::exchange(other.immutable, Shape{});
         slot = other.slot;
         sampling = std::exchange(other.sampling, Sampling{});
         labelText = std::move(other.labelText);
@@ -218,8 +202,30 @@ void Texture::setWraping(Wraping mode, GLuint axes) {
     applyWraping(value, axes);
 }
 
+void Texture::refuseFilterOfInteger(GLenum minification, GLenum magnification) const {
+    const detail::PixelFormat* format = detail::findFormat(stored);
+    if (format == nullptr || !detail::integerFormat(*format))
+        return;
+    const GLenum filter = minification != GL_NEAREST ? minification : magnification;
+    if (filter != GL_NEAREST)
+        throw std::invalid_argument("Texture " + std::to_string(id) + ": filter " +
+                                    filterName(filter) + " on integer format " + format->name +
+                                    " would sample zeros; an integer texture takes GL_NEAREST "
+                                    "only");
+}
+
+void Texture::finishStore(GLint wraping, GLint filter, GLuint axes) {
+    // GL filters no integer format, and makes no mipmaps of one.
+    const detail::PixelFormat* format = detail::findFormat(stored);
+    const bool integer = format != nullptr && detail::integerFormat(*format);
+    if (sampling.mipmaps && !integer)
+        glGenerateMipmap(target);
+    applySampling(wraping, integer ? GL_NEAREST : filter, axes);
+}
+
 void Texture::setSmoothing(bool smooth) {
     const GLint value = smooth ? GL_LINEAR : GL_NEAREST;
+    refuseFilterOfInteger(static_cast<GLenum>(value), static_cast<GLenum>(value));
     sampling.minification = value;
     sampling.magnification = value;
     applyFilters(value, value);
@@ -230,6 +236,7 @@ void Texture::setFiltering(GLenum minification, GLenum magnification) {
         throw std::invalid_argument("Invalid minification filter: " + detail::hex(minification));
     if (!magnifying(magnification))
         throw std::invalid_argument("Invalid magnification filter: " + detail::hex(magnification));
+    refuseFilterOfInteger(minification, magnification);
     sampling.minification = static_cast<GLint>(minification);
     sampling.magnification = static_cast<GLint>(magnification);
     applyFilters(sampling.minification, sampling.magnification);
@@ -292,15 +299,94 @@ void Texture::applySampling(GLint wraping, GLint filter, GLuint axes) {
         if (r != 0)
             applyWraping(r, 4);
     }
-    applyFilters(chosen(sampling.minification, filter), chosen(sampling.magnification, filter));
+    // An integer format's nearest filters override whatever was chosen for an earlier image.
+    const bool integer = filter == GL_NEAREST && detail::findFormat(stored) != nullptr &&
+                         detail::integerFormat(*detail::findFormat(stored));
+    applyFilters(integer ? GL_NEAREST : chosen(sampling.minification, filter),
+                 integer ? GL_NEAREST : chosen(sampling.magnification, filter));
     if (sampling.anisotropy != 0.0f && anisotropic())
         glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, sampling.anisotropy);
     if (sampling.border)
         glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, glm::value_ptr(sampling.borderColour));
 }
 
+namespace {
+
+/// The sized format an unsized client format is stored as; any other unchanged.
+GLenum sizedOf(GLenum format) {
+    switch (format) {
+    case GL_RED:
+        return GL_R8;
+    case GL_RG:
+        return GL_RG8;
+    case GL_RGB:
+        return GL_RGB8;
+    case GL_RGBA:
+        return GL_RGBA8;
+    default:
+        return format;
+    }
+}
+
+} // namespace
+
+void Texture::allocate(GLsizei width, GLsizei height, GLsizei levels, GLenum internalFormat) {
+    const std::string what =
+        std::to_string(width) + " x " + std::to_string(height) + " x " + std::to_string(levels) +
+        " levels of " + detail::formatName(internalFormat) + " for texture " + std::to_string(id);
+    GLsizei most = 1;
+    for (GLsizei side = std::max(width, height); side > 1; side /= 2)
+        ++most;
+    const detail::PixelFormat* format = detail::findFormat(internalFormat);
+    if (width < 1 || height < 1 || levels < 1 || levels > most || format == nullptr ||
+        !format->sized)
+        throw std::invalid_argument("Cannot allocate " + what +
+                                    ": sides and levels must be at least 1, levels at most " +
+                                    std::to_string(most) + ", the format a sized one");
+    GLuint fresh = 0;
+    glGenTextures(1, &fresh);
+    detail::requireName(fresh, "Texture", "glGenTextures");
+    glBindTexture(target, fresh);
+    detail::relabel(GL_TEXTURE, fresh, labelText);
+    glTexStorage2D(target, levels, internalFormat, width, height);
+    GLint made = GL_FALSE;
+    glGetTexParameteriv(target, GL_TEXTURE_IMMUTABLE_FORMAT, &made);
+    if (made != GL_TRUE) {
+        glDeleteTextures(1, &fresh);
+        if (id != 0)
+            glBindTexture(target, id);
+        throw std::runtime_error("Cannot allocate " + what + ".");
+    }
+    release();
+    id = fresh;
+    madeIn = OwnerContext();
+    stored = internalFormat;
+    immutable = {width, height, levels};
+    // No chain to build: the levels exist, their contents undefined.
+    const bool mipmaps = std::exchange(sampling.mipmaps, false);
+    finishStore(defaultWraping, defaultFilter, target == GL_TEXTURE_CUBE_MAP ? 7U : 3U);
+    sampling.mipmaps = mipmaps;
+}
+
 void Texture::upload(GLsizei width, GLsizei height, const void* const* images, std::size_t count,
                      GLenum internalFormat, GLenum format, GLenum type) {
+    if (immutable.levels > 0) {
+        if (width != immutable.width || height != immutable.height ||
+            sizedOf(internalFormat) != sizedOf(stored))
+            throw std::invalid_argument(
+                "Texture " + std::to_string(id) + " has immutable storage of " +
+                std::to_string(immutable.width) + " x " + std::to_string(immutable.height) + " " +
+                detail::formatName(stored) + "; a store of " + std::to_string(width) + " x " +
+                std::to_string(height) + " " + detail::formatName(internalFormat) +
+                " needs allocate again");
+        glBindTexture(target, id);
+        const detail::TightUnpacking unpacking;
+        for (std::size_t i = 0; i < count; ++i)
+            glTexSubImage2D(count == 1 ? target
+                                       : static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i),
+                            0, 0, 0, width, height, format, type, images[i]);
+        return;
+    }
     // The new images are made under a new name while the old one stays, so that a failure
     // leaves the texture as it was.
     GLuint fresh = 0;
@@ -336,7 +422,7 @@ void Texture::upload(GLsizei width, GLsizei height, const void* const* images, s
             const char* const what = count == 1 ? " image" : " cube map";
             std::string message = "Cannot make a " + std::to_string(width) + " x " +
                                   std::to_string(height) + what + " of format " +
-                                  std::to_string(internalFormat) + " for texture " +
+                                  detail::formatName(internalFormat) + " for texture " +
                                   std::to_string(id) + "; it keeps its " +
                                   std::to_string(keptWidth) + " x " + std::to_string(keptHeight);
             message += what;
@@ -347,14 +433,13 @@ void Texture::upload(GLsizei width, GLsizei height, const void* const* images, s
     release();
     id = fresh;
     madeIn = OwnerContext();
+    stored = internalFormat;
 }
 
 void Texture::store(GLsizei width, GLsizei height, const std::uint8_t* data, GLenum format) {
     const void* const image = data;
     upload(width, height, &image, 1, format, format, GL_UNSIGNED_BYTE);
-    if (sampling.mipmaps)
-        glGenerateMipmap(target);
-    applySampling(defaultWraping, defaultFilter, 3);
+    finishStore(defaultWraping, defaultFilter, 3);
 }
 
 namespace {
@@ -404,9 +489,7 @@ void Texture::store(const TextureBuffer& buffer) {
 void Texture::store(GLsizei width, GLsizei height, const void* data, GLenum internalFormat,
                     GLenum format, GLenum type) {
     upload(width, height, &data, 1, internalFormat, format, type);
-    if (sampling.mipmaps)
-        glGenerateMipmap(target);
-    applySampling(defaultWraping, defaultFilter, 3);
+    finishStore(defaultWraping, defaultFilter, 3);
 }
 
 void Texture::store(const TextureBuffer& buffer, GLenum internalFormat) {
@@ -446,10 +529,14 @@ void Texture::storeCube(const std::array<FloatTextureBuffer, 6>& faces, GLenum i
 void Texture::storeFaces(GLsizei size, const std::array<const void*, 6>& faces,
                          GLenum internalFormat, GLenum format, GLenum type) {
     upload(size, size, faces.data(), faces.size(), internalFormat, format, type);
-    if (sampling.mipmaps)
-        glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
-    applySampling(GL_CLAMP_TO_EDGE, GL_LINEAR, 7);
-    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    finishStore(GL_CLAMP_TO_EDGE, GL_LINEAR, 7);
+}
+
+void Texture::SetSeamlessCubeMaps(bool seamless) {
+    if (seamless)
+        glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    else
+        glDisable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
 }
 
 std::pair<GLint, GLint> Texture::readableLevel(GLint level) const {
@@ -495,15 +582,129 @@ TextureBuffer Texture::read(GLint level) const {
             std::move(bytes)};
 }
 
+void Texture::bindImage(GLuint unit, GLenum access, GLenum format, GLint level) const {
+    const std::string where = "Texture::bindImage of texture " + std::to_string(id);
+    if (id == 0 || stored == 0)
+        throw std::logic_error(where + ": it holds " + (id == 0 ? "no GL name" : "no image"));
+    if (access != GL_READ_ONLY && access != GL_WRITE_ONLY && access != GL_READ_WRITE)
+        throw std::invalid_argument(where + ": access " + detail::hex(access) +
+                                    " is not GL_READ_ONLY, GL_WRITE_ONLY or GL_READ_WRITE");
+    const detail::PixelFormat* seen = detail::findFormat(format);
+    if (seen == nullptr || !seen->image)
+        throw std::invalid_argument(where + ": format " + detail::formatName(format) +
+                                    " is not an image format");
+    const detail::PixelFormat* held = detail::findFormat(stored);
+    if (held == nullptr || held->texel != seen->texel)
+        throw std::invalid_argument(
+            where + ": format " + detail::formatName(format) + " (" + std::to_string(seen->texel) +
+            " bytes a texel) does not fit " + detail::formatName(stored) +
+            (held == nullptr ? std::string()
+                             : " (" + std::to_string(held->texel) + " bytes a texel)"));
+    if (level < 0)
+        throw std::invalid_argument(where + ": level " + std::to_string(level) + " is below 0");
+    const GLint units = detail::integer(GL_MAX_IMAGE_UNITS);
+    if (unit >= static_cast<GLuint>(std::max(units, 0)))
+        throw std::invalid_argument(where + ": unit " + std::to_string(unit) +
+                                    " is not below GL_MAX_IMAGE_UNITS " + std::to_string(units));
+    if (glBindImageTexture == nullptr)
+        throw std::runtime_error(where + ": this context has no image load and store (it needs "
+                                         "OpenGL 4.2 or GL_ARB_shader_image_load_store)");
+    const bool layered = target == GL_TEXTURE_CUBE_MAP || target == GL_TEXTURE_2D_ARRAY ||
+                         target == GL_TEXTURE_3D || target == GL_TEXTURE_1D_ARRAY;
+    glBindImageTexture(unit, id, level, layered ? GL_TRUE : GL_FALSE, 0, access, format);
+}
+
 PendingImage Texture::readAsync(GLint level) const {
     const auto [width, height] = readableLevel(level);
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
     detail::requireName(buffer, "PendingImage", "glGenBuffers");
-    detail::readTextureIntoBuffer(
-        target, bindingOf(target), id, level,
-        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, buffer);
+    const std::size_t bytes =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    if (!detail::readTextureIntoBuffer(target, bindingOf(target), id, level, bytes, buffer)) {
+        glDeleteBuffers(1, &buffer);
+        throw std::runtime_error("Texture::readAsync: GL could not make a pixel-pack buffer of " +
+                                 std::to_string(bytes) + " bytes");
+    }
     return {buffer, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), GL_RGBA};
 }
+
+namespace {
+
+/// GL's component type of T, for `readAs`.
+template <class T>
+constexpr GLenum componentType() {
+    if constexpr (std::is_same_v<T, float>)
+        return GL_FLOAT;
+    else if constexpr (std::is_same_v<T, std::uint8_t>)
+        return GL_UNSIGNED_BYTE;
+    else if constexpr (std::is_same_v<T, std::uint16_t>)
+        return GL_UNSIGNED_SHORT;
+    else if constexpr (std::is_same_v<T, std::uint32_t>)
+        return GL_UNSIGNED_INT;
+    else if constexpr (std::is_same_v<T, std::int16_t>)
+        return GL_SHORT;
+    else
+        return GL_INT;
+}
+
+template <class T>
+const char* typeName() {
+    switch (componentType<T>()) {
+    case GL_FLOAT:
+        return "float";
+    case GL_UNSIGNED_BYTE:
+        return "std::uint8_t";
+    case GL_UNSIGNED_SHORT:
+        return "std::uint16_t";
+    case GL_UNSIGNED_INT:
+        return "std::uint32_t";
+    case GL_SHORT:
+        return "std::int16_t";
+    default:
+        return "std::int32_t";
+    }
+}
+
+/// Whether values of `type` can be read from a texture of `format`: integer formats into
+/// integer types of their signedness, the others into float or unsigned normalised types.
+bool readableAs(const detail::PixelFormat& format, GLenum type) {
+    switch (format.kind) {
+    case detail::FormatKind::unsignedInteger:
+        return type == GL_UNSIGNED_BYTE || type == GL_UNSIGNED_SHORT || type == GL_UNSIGNED_INT;
+    case detail::FormatKind::signedInteger:
+        return type == GL_SHORT || type == GL_INT;
+    case detail::FormatKind::floating:
+        return type == GL_FLOAT;
+    default:
+        return type == GL_FLOAT || type == GL_UNSIGNED_BYTE || type == GL_UNSIGNED_SHORT;
+    }
+}
+
+} // namespace
+
+template <class T>
+std::vector<T> Texture::readAs(GLint level) const {
+    const auto [width, height] = readableLevel(level);
+    const detail::PixelFormat* format = detail::findFormat(stored);
+    constexpr GLenum type = componentType<T>();
+    if (format == nullptr || !readableAs(*format, type))
+        throw std::invalid_argument(
+            "Cannot read level " + std::to_string(level) + " of texture " + std::to_string(id) +
+            " of format " + detail::formatName(stored) + " as " + typeName<T>() + " values");
+    std::vector<T> values(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                          static_cast<std::size_t>(format->channels));
+    const detail::TextureBinding bound(target, bindingOf(target), id);
+    const detail::TightPacking packing;
+    glGetTexImage(target, level, format->pixelFormat, type, values.data());
+    return values;
+}
+
+template std::vector<float> Texture::readAs<float>(GLint) const;
+template std::vector<std::uint8_t> Texture::readAs<std::uint8_t>(GLint) const;
+template std::vector<std::uint16_t> Texture::readAs<std::uint16_t>(GLint) const;
+template std::vector<std::uint32_t> Texture::readAs<std::uint32_t>(GLint) const;
+template std::vector<std::int16_t> Texture::readAs<std::int16_t>(GLint) const;
+template std::vector<std::int32_t> Texture::readAs<std::int32_t>(GLint) const;
 
 } // namespace tovra

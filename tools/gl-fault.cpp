@@ -14,10 +14,12 @@
 // wrappers below; the 1.1 entry points (textures, glGetError) are wrapped as symbols.
 //
 // A failure looks like what GL does when it runs out of memory or has no context: an
-// allocation (glBufferData, glTexImage2D, glRenderbufferStorage) is made with size 0 and
-// GL_OUT_OF_MEMORY is raised; glGen* give name 0 and glCreate* return 0; glMapBuffer gives
-// null and raises GL_OUT_OF_MEMORY; glBufferSubData and glCopyBufferSubData write nothing and
+// allocation (glBufferData, glTexImage2D, glRenderbufferStorage, its multisample form) is made with
+// size 0 and GL_OUT_OF_MEMORY is raised; glGen* give name 0 and glCreate* return 0; glMapBuffer
+// gives null and raises GL_OUT_OF_MEMORY; glBufferSubData and glCopyBufferSubData write nothing and
 // raise GL_OUT_OF_MEMORY; glUnmapBuffer unmaps but answers GL_FALSE;
+// glFramebufferTexture2D, glFramebufferRenderbuffer and glBlitFramebuffer do nothing and raise
+// GL_INVALID_OPERATION, as GL does for an attachment or blit it refuses;
 // glGetUniformLocation answers -1; glCheckFramebufferStatus answers
 // GL_FRAMEBUFFER_UNSUPPORTED; glGetShaderiv and glGetProgramiv answer GL_FALSE for the compile
 // and link status (only those queries are counted). Raised errors are handed out by
@@ -269,6 +271,44 @@ GLint APIENTRY wrapGetUniformLocation(GLuint program, const GLchar* name) {
     const GLint where = real<PFNGLGETUNIFORMLOCATIONPROC>("glGetUniformLocation")(program, name);
     return failing("glGetUniformLocation") ? -1 : where;
 }
+void APIENTRY wrapRenderbufferStorageMultisample(GLenum target, GLsizei samples, GLenum format,
+                                                 GLsizei width, GLsizei height) {
+    const auto storage =
+        real<PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC>("glRenderbufferStorageMultisample");
+    if (failing("glRenderbufferStorageMultisample")) {
+        storage(target, samples, format, 0, 0);
+        raise(GL_OUT_OF_MEMORY);
+        return;
+    }
+    storage(target, samples, format, width, height);
+}
+void APIENTRY wrapFramebufferTexture2D(GLenum target, GLenum attachment, GLenum textureTarget,
+                                       GLuint texture, GLint level) {
+    if (failing("glFramebufferTexture2D")) {
+        raise(GL_INVALID_OPERATION);
+        return;
+    }
+    real<PFNGLFRAMEBUFFERTEXTURE2DPROC>("glFramebufferTexture2D")(target, attachment, textureTarget,
+                                                                  texture, level);
+}
+void APIENTRY wrapFramebufferRenderbuffer(GLenum target, GLenum attachment,
+                                          GLenum renderbufferTarget, GLuint renderbuffer) {
+    if (failing("glFramebufferRenderbuffer")) {
+        raise(GL_INVALID_OPERATION);
+        return;
+    }
+    real<PFNGLFRAMEBUFFERRENDERBUFFERPROC>("glFramebufferRenderbuffer")(
+        target, attachment, renderbufferTarget, renderbuffer);
+}
+void APIENTRY wrapBlitFramebuffer(GLint x0, GLint y0, GLint x1, GLint y1, GLint dx0, GLint dy0,
+                                  GLint dx1, GLint dy1, GLbitfield mask, GLenum filter) {
+    if (failing("glBlitFramebuffer")) {
+        raise(GL_INVALID_OPERATION);
+        return;
+    }
+    real<PFNGLBLITFRAMEBUFFERPROC>("glBlitFramebuffer")(x0, y0, x1, y1, dx0, dy0, dx1, dy1, mask,
+                                                        filter);
+}
 GLenum APIENTRY wrapCheckFramebufferStatus(GLenum target) {
     const GLenum status = real<PFNGLCHECKFRAMEBUFFERSTATUSPROC>("glCheckFramebufferStatus")(target);
     return failing("glCheckFramebufferStatus") ? GLenum{GL_FRAMEBUFFER_UNSUPPORTED} : status;
@@ -310,6 +350,11 @@ const Wrapper wrappers[] = {
     {"glUnmapBuffer", reinterpret_cast<void*>(&wrapUnmapBuffer)},
     {"glGetUniformLocation", reinterpret_cast<void*>(&wrapGetUniformLocation)},
     {"glCheckFramebufferStatus", reinterpret_cast<void*>(&wrapCheckFramebufferStatus)},
+    {"glRenderbufferStorageMultisample",
+     reinterpret_cast<void*>(&wrapRenderbufferStorageMultisample)},
+    {"glFramebufferTexture2D", reinterpret_cast<void*>(&wrapFramebufferTexture2D)},
+    {"glFramebufferRenderbuffer", reinterpret_cast<void*>(&wrapFramebufferRenderbuffer)},
+    {"glBlitFramebuffer", reinterpret_cast<void*>(&wrapBlitFramebuffer)},
     {"glGetShaderiv", reinterpret_cast<void*>(&wrapGetShaderiv)},
     {"glGetProgramiv", reinterpret_cast<void*>(&wrapGetProgramiv)},
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 
 namespace tovra {
@@ -20,6 +21,10 @@ public:
     [[nodiscard]] virtual const glm::mat4& view() const = 0;
     /// The current projection matrix; brings both matrices up to date first.
     [[nodiscard]] virtual const glm::mat4& projection() const = 0;
+
+    /// The view without its translation, `glm::mat4(glm::mat3(view()))`: for a sky or anything
+    /// else drawn as if infinitely far, around the eye. Brings both matrices up to date first.
+    [[nodiscard]] glm::mat4 viewRotation() const { return glm::mat4(glm::mat3(view())); }
 
 protected:
     Camera(const Camera&) = default;

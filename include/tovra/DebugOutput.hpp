@@ -10,23 +10,52 @@
 
 namespace tovra {
 
+namespace detail {
+
+/// The handles of a current context, EGL or GLX (opaque here, so that this header does not
+/// bring in EGL's or X's); all zero where none is current.
+struct ContextHandles {
+    void* display = nullptr;
+    void* context = nullptr;
+    // EGL's surfaces, or GLX's drawables (X ids).
+    void* drawSurface = nullptr;
+    void* readSurface = nullptr;
+    unsigned long drawable = 0;
+    unsigned long readDrawable = 0;
+    bool glx = false;
+};
+
+} // namespace detail
+
 /// Routes GL's debug output (GL 4.3 or `GL_KHR_debug`) of the current context to a handler.
 ///
 /// Construction saves the context's debug callback and the states GL_DEBUG_OUTPUT and
 /// GL_DEBUG_OUTPUT_SYNCHRONOUS, enables both (so that a message arrives inside the GL call
 /// that caused it, on the caller's thread), installs its own callback and pushes a debug
 /// group in which every message is let through (GL silences low-severity ones by default);
-/// `filter` changes the message selection of that group only. Destruction pops the group,
-/// which brings back the selection before it, and restores the saved callback and states.
-/// Owners must therefore be destroyed in the reverse order of their construction, and debug
-/// groups the caller pushes meanwhile must be popped before. Neither copyable nor movable: GL
-/// holds a pointer to it.
+/// `filter` changes the message selection of that group only. Neither copyable nor movable:
+/// GL holds a pointer to it.
+///
+/// Owners may be destroyed in any order; each context keeps its chain of owners, newest last.
+/// The newest owner of its context, destroyed, pops its group (and those of older owners
+/// destroyed before it), which brings back the selection before them, and restores the
+/// callback and states that were there before it: the next owner, or what was there before
+/// all of them. An owner that is not the newest makes no GL call: the next newer owner of its
+/// context takes over what it saved and its group, so that GL always calls a live owner or the
+/// callback from before. Debug groups the caller pushes meanwhile must be popped first.
+///
+/// An owner remembers its context (EGL or GLX, whichever was current). Destroyed while
+/// another context is current, it makes its own current for the teardown and puts the other
+/// back. Where its context cannot be made current (current on another thread, or destroyed),
+/// it detaches instead: it makes no GL call, its group stays pushed, and the messages GL still
+/// sends to it go to the callback that was there before it (or nowhere). A new owner made at
+/// the same address takes those messages over.
 ///
 /// Synchronous output slows GL down a little on some drivers (it may not run work on another
-/// thread); each message costs a copy of its text and the handler's call, and GL calls that
-/// raise nothing cost nothing more. A message that names an object ("program 3") is looked up
-/// with `glIs*` and `glGetObjectLabel` from inside the callback, which KHR_debug leaves to the
-/// driver; Mesa allows it.
+/// thread); each message costs a copy of its text, a look-up among the live owners under a
+/// lock and the handler's call, and GL calls that raise nothing cost nothing more. A message
+/// that names an object ("program 3") is looked up with `glIs*` and `glGetObjectLabel` from
+/// inside the callback, which KHR_debug leaves to the driver; Mesa allows it.
 ///
 ///     tovra::DebugOutput debug(tovra::DebugOutput::ThrowingHandler());
 ///     glEnable(0x7fff); // throws tovra::error::debug_error from this line
@@ -40,7 +69,7 @@ public:
     /// GL_KHR_debug; this context is OpenGL <version>" on a context without them, before
     /// changing anything.
     explicit DebugOutput(Handler handler);
-    /// Pops the group and restores the callback and the two states saved at construction.
+    /// Undoes the construction in the owner's own context, or hands it on (see the class).
     ~DebugOutput();
 
     DebugOutput(const DebugOutput&) = delete;
@@ -50,9 +79,9 @@ public:
     [[nodiscard]] static bool Available();
 
     /// Lets through (`enabled`) or silences the messages of `source`, `type` and `severity`,
-    /// each GL_DONT_CARE for any, with one `glDebugMessageControl`. GL rejects a severity
-    /// other than GL_DONT_CARE together with a source and type that are not both
-    /// GL_DONT_CARE (GL_INVALID_OPERATION, itself reported to the handler).
+    /// each GL_DONT_CARE for any, with one `glDebugMessageControl` on the current context.
+    /// A severity together with a source or type other than GL_DONT_CARE: see docs/errors.md
+    /// for what the drivers do.
     void filter(GLenum source, GLenum type, GLenum severity, bool enabled);
     /// Silences every severity below `severity` (GL_DEBUG_SEVERITY_NOTIFICATION < LOW <
     /// MEDIUM < HIGH) and lets the others through: four `glDebugMessageControl` calls.
@@ -81,6 +110,8 @@ public:
 private:
     /// Puts back the callback and the two states saved at construction.
     void restore() const;
+    /// Pops this owner's groups and restores, in its own context, made current for it.
+    void tearDown();
     static void GLAPIENTRY Deliver(GLenum source, GLenum type, GLuint id, GLenum severity,
                                    GLsizei length, const GLchar* text, const void* self);
 
@@ -89,6 +120,9 @@ private:
     const void* previousParameter = nullptr;
     bool previousOutput = false;
     bool previousSynchronous = false;
+    detail::ContextHandles context;
+    // Its own group and those of the older owners of its context destroyed before it.
+    int groups = 1;
 };
 
 } // namespace tovra

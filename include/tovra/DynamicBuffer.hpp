@@ -156,6 +156,9 @@ protected:
     static void checkInsert(std::size_t position, std::size_t size);
     static void checkExtract(std::size_t from, std::size_t to, std::size_t size, GLuint name);
 
+    /// For a typed front over bytes: the messages count elements of `bytes` elements of T.
+    void countIn(std::size_t bytes) { unit = bytes; }
+
     /// Binds the buffer at `binding` of GL_SHADER_STORAGE_BUFFER (glBindBufferBase), now and
     /// after every re-creation, so that a growth keeps it attached.
     void attachAt(GLuint binding);
@@ -185,6 +188,8 @@ private:
     std::size_t capacity = 0;
     std::size_t count = 0;
     double factor = 1.0;
+    // Elements of T per element the messages count (a typed front over bytes: its size).
+    std::size_t unit = 1;
     bool attached = false;
     GLuint attachedAt = 0;
 };

@@ -3,6 +3,8 @@
 #include <GL/glew.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <glm/vec4.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,7 @@ namespace tovra {
 
 namespace detail {
 class Renderbuffer;
+enum class FormatKind;
 } // namespace detail
 
 /// An offscreen render target of a fixed size: a GL framebuffer with a colour texture
@@ -67,6 +70,14 @@ public:
         /// GL_COLOR_ATTACHMENT0 onwards; the fragment shader's output `i` goes to attachment
         /// `i` (glDrawBuffers). At most GL_MAX_COLOR_ATTACHMENTS and GL_MAX_DRAW_BUFFERS.
         GLsizei colourAttachments = 1;
+        /// When set, the colour attachments instead, one sized format each, at
+        /// GL_COLOR_ATTACHMENT0 onwards (`colour` and `colourAttachments` are then unused):
+        /// any colour-renderable format of GL_RGBA8, GL_SRGB8_ALPHA8, the 8, 16 and 32-bit
+        /// normalised, float and integer formats (GL_R32UI for object IDs, GL_RGBA16F for
+        /// normals), e.g. `{GL_RGBA16F, GL_RGBA8, GL_R32UI}`. An integer attachment's texture
+        /// filters nearest. An empty list makes a depth-only target (no colour, glDrawBuffer
+        /// and glReadBuffer GL_NONE), e.g. a shadow map with `depthTexture`.
+        std::optional<std::vector<GLenum>> colours = std::nullopt;
 
         [[nodiscard]] bool operator==(const Settings&) const = default;
     };
@@ -136,6 +147,9 @@ public:
     /// The depth texture of a target made with `depthTexture`. Throws std::logic_error for
     /// a target whose depth is a renderbuffer.
     [[nodiscard]] const Texture& depthTexture() const;
+    /// The same texture, to choose its sampling (filters, border colour, comparison for a
+    /// shadow lookup); a later `resize` keeps what was chosen.
+    [[nodiscard]] Texture& depthTexture();
 
     /// Copies the buffers of `mask` (GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT,
     /// GL_STENCIL_BUFFER_BIT) of the whole target onto the whole of `target` with
@@ -147,6 +161,10 @@ public:
     /// to every blit. The read and draw framebuffer bindings are left as they were. Costs one
     /// pass over the target's pixels.
     ///
+    /// Throws error::framebuffer_error naming both targets' settings, with no GL call made,
+    /// for a blit GL would refuse: onto a multisampled target, integer colour onto another
+    /// kind, integer colour with GL_LINEAR. A blit GL cannot make (out of memory) copies
+    /// nothing and leaves GL's error pending.
     /// Throws std::invalid_argument, with no GL call made, for a mask or filter GL would
     /// refuse (GL_LINEAR with depth or stencil, an unknown bit), a multisampled source and a
     /// target that is multisampled too or of another size, depth or stencil between different
@@ -178,7 +196,8 @@ public:
     void resize(GLuint width, GLuint height);
 
     /// The colour as RGBA floats, width × height × 4 of them, bottom row first: the stored
-    /// values of a float target (outside [0, 1] too), normalised values of the others.
+    /// values of a float target (outside [0, 1] too), normalised values of the others (of an
+    /// sRGB target the encoded values, as stored: GL decodes nothing on a read).
     /// Reads with glReadPixels from GL_COLOR_ATTACHMENT0; the read framebuffer binding, the
     /// frame buffer's read buffer and the pack state (alignment, row length, skips,
     /// pixel-pack buffer) are left as they were. Costs a wait for the GPU and the copy. Throws
@@ -190,6 +209,29 @@ public:
     /// The depth in [0, 1], width × height floats, bottom row first; otherwise as
     /// `readFloats`.
     [[nodiscard]] std::vector<float> readDepth() const;
+    /// Colour attachment `attachment` in its format's own components per pixel, in GL's
+    /// order (a GL_R32UI attachment: one value a pixel), bottom row first, with one
+    /// glReadPixels in the format table's pixel format and T's type: float for normalised,
+    /// sRGB (encoded) and float formats, std::uint32_t for unsigned and std::int32_t for
+    /// signed integer ones. Leaves bindings and pack state as `readFloats`. Throws what
+    /// `readFloats` throws, and std::invalid_argument naming the format when T does not suit it.
+    template <class T>
+    [[nodiscard]] std::vector<T> readAs(GLsizei attachment) const;
+    /// The value of one pixel of an unsigned integer attachment (an object ID for picking),
+    /// (x, y) from the lower left corner: one glReadPixels of one pixel, which waits for the
+    /// drawing before it. Throws std::out_of_range for a pixel outside the target, and what
+    /// `readAs<std::uint32_t>` throws.
+    [[nodiscard]] std::uint32_t readId(GLuint x, GLuint y, GLsizei attachment) const;
+
+    /// Clears colour attachment `attachment` to `value` with glClearBuffer*: a vec4 for a
+    /// normalised, sRGB or float attachment, a uvec4 for an unsigned and an ivec4 for a signed
+    /// integer one. The scissor test and the colour mask apply, as to every clear; the draw
+    /// framebuffer binding is put back. Throws std::invalid_argument naming the format when
+    /// the value's kind is not the attachment's, std::out_of_range for an attachment the
+    /// target does not have, std::logic_error for a moved-from target.
+    void clear(GLsizei attachment, const glm::vec4& value);
+    void clear(GLsizei attachment, const glm::uvec4& value);
+    void clear(GLsizei attachment, const glm::ivec4& value);
 
     /// The colour attachment, e.g. to sample what was drawn here in a later pass with
     /// `texture().bind(slot)`. Holds name 0 in a moved-from frame buffer. Throws
@@ -199,6 +241,9 @@ public:
     /// The texture of colour attachment `attachment`, as `texture()`; throws
     /// std::out_of_range for an attachment the target does not have.
     [[nodiscard]] const Texture& texture(GLsizei attachment) const;
+    /// The same textures, to choose their sampling (filters, wrap modes, border colour).
+    [[nodiscard]] Texture& texture();
+    [[nodiscard]] Texture& texture(GLsizei attachment);
 
     /// The colour attachment's pixels: width × height GL_RGBA bytes (alpha 255 for the
     /// GL_RGB attachment of the two-size constructor; a float colour clamped to [0, 1] and
@@ -242,12 +287,27 @@ private:
     void makeColour(GLsizei index);
     /// Makes the depth (texture or renderbuffer) with its storage and attaches it.
     void makeDepth();
+    /// The first attachment of the bound framebuffer that does not hold the object made for
+    /// it (read back with GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME), GL_NONE when all do.
+    [[nodiscard]] GLenum missingAttachment() const;
     /// Gives every attachment storage of the current size, binding each on its own target;
     /// false when GL did not make all of it at that size.
     [[nodiscard]] bool specifyStorage();
     /// Checks a blit's arguments and makes it from this target onto framebuffer `draw`.
     void blitOnto(GLuint draw, GLuint drawWidth, GLuint drawHeight, GLsizei drawAttachments,
                   GLbitfield mask, GLenum filter) const;
+    /// The number of colour attachments.
+    [[nodiscard]] GLsizei attachments() const { return static_cast<GLsizei>(formats.size()); }
+    /// The attachment argument of the reads that read depth.
+    static constexpr GLsizei depthRead = -1;
+    /// Throws for a moved-from or multisampled target or an attachment it does not have.
+    void requireReadable(const char* what, GLsizei attachment) const;
+    /// glReadPixels of a region of colour attachment `attachment` (or of depth for
+    /// `depthRead`), the read binding, read buffer and pack state put back.
+    void readRegion(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                    void* data, GLsizei attachment) const;
+    /// Checks the value's kind against the attachment's format, then glClearBuffer*.
+    void clearAttachment(GLsizei attachment, detail::FormatKind kindOfValue, const void* value);
     /// Reads the colour attachment or the depth as floats.
     [[nodiscard]] std::vector<float> readPixels(GLenum format, std::size_t components,
                                                 const char* what, GLsizei attachment) const;
@@ -266,6 +326,8 @@ private:
     // Set for a target with `depthTexture`.
     std::optional<Texture> depthTextureObject;
     Settings kind;
+    // The format of each colour attachment, as the settings give them.
+    std::vector<GLenum> formats;
     GLuint frameWidth = 0;
     GLuint frameHeight = 0;
     std::string labelText;

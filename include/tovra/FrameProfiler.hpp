@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,7 +15,9 @@ namespace tovra {
 /// without ever waiting: each section keeps a ring of `frames` queries, and a query's result
 /// is read when the ring comes round to it again, `frames` uses later, by which time the GPU
 /// has long finished it. There is no frame-boundary call and no glFinish. Should a result
-/// still be missing then, the section's ring takes one more query instead of waiting.
+/// still be missing then, the section's ring takes one more query instead of waiting. A time
+/// longer than the profiler has existed is dropped as impossible (llvmpipe reports one for a
+/// context's first timer query when no drawing came before it).
 ///
 ///     tovra::FrameProfiler profiler(3);
 ///     {
@@ -97,6 +100,7 @@ private:
 
     std::size_t frames;
     std::size_t window;
+    std::chrono::steady_clock::time_point made = std::chrono::steady_clock::now();
     std::vector<Section> sections;
     // The open section, or none (sections.size()).
     std::size_t open = static_cast<std::size_t>(-1);

@@ -17,6 +17,8 @@ namespace tovra {
 template <class Derived>
 class LazyCamera : public Camera {
 public:
+    ~LazyCamera() override = default;
+
     /// Adds `flags` (1 view, 2 projection) to the pending recomputations and performs them all.
     /// Always inlined, like the requests that call it: a recomputation costs what the same glm
     /// calls written at the caller would, and adds their code to each place that asks for a
@@ -25,22 +27,24 @@ public:
 
     // Final and inline: on a camera of known type a request is a direct call, and with nothing
     // pending it costs one test of the flags.
-    [[nodiscard]] const glm::mat4& view() const final {
+    [[nodiscard, gnu::always_inline]] const glm::mat4& view() const final {
         if (dirty != 0)
             update(0);
         return viewMatrix;
     }
-    [[nodiscard]] const glm::mat4& projection() const final {
+    [[nodiscard, gnu::always_inline]] const glm::mat4& projection() const final {
         if (dirty != 0)
             update(0);
         return projectionMatrix;
     }
 
+    // Public and virtual, as Camera's: a camera may be deleted through either base.
+    ~LazyCamera() override = default;
+
 protected:
     LazyCamera() = default;
     LazyCamera(const LazyCamera&) = default;
     LazyCamera& operator=(const LazyCamera&) = default;
-    ~LazyCamera() override = default;
 
     void markView() noexcept { dirty |= 1; }
     void markProjection() noexcept { dirty |= 2; }

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,19 +22,18 @@
 
 namespace tovra {
 
-/// A GL shader program: links attached `Source` stages and sets uniforms by name.
+/// A GL shader program: links attached `Source` stages (a vertex and a fragment stage, or a
+/// compute stage alone) and sets uniforms by name.
 ///
 /// The program owns its GL program name and records the stages attached so far as a bit set;
 /// it keeps no reference to the sources, which may be destroyed once it is linked. A
-/// successful `link` fills a table from each active uniform's name to its location;
-/// `setUniform` looks names up there. Every active uniform is entered twice: under its bare
-/// name (cut before its first "[", so that an array is found under its bare name), and under
-/// its full name as GL reports it (`lights[0].position`, `uSamp[0]`), so that a member of a
-/// struct in an array is set by name; an array that is a member of a struct element is also
-/// entered under its name without "[0]" (`lights[0].falloff`), as GL takes it. Each element
-/// `name[i]` of an array of n > 1 elements is found too: link records the array's element count,
-/// and an element past the first is asked of GL (`glGetUniformLocation`) the first time it is set,
-/// then kept in the table.
+/// successful `link` fills a table from each active uniform's name to its location and GL
+/// type; `setUniform` looks names up there. A uniform is entered under its full name as GL
+/// reports it (`lights[0].position`, `uSamp[0]`), an array also under its bare name (`uSamp`)
+/// and a member array of a struct element under its name without "[0]"
+/// (`lights[0].falloff`), as GL takes them. A struct array's bare name (`lights`) is no
+/// uniform GL sets and is refused. Each element `name[i]` of an array of n > 1 elements is
+/// found too: it is asked of GL (`glGetUniformLocation`) the first time it is set, then kept.
 ///
 ///     Program program;
 ///     program << vertex;
@@ -55,6 +55,11 @@ public:
     /// The same with a geometry stage between the two.
     Program(const std::filesystem::path& vertex, const std::filesystem::path& fragment,
             const std::filesystem::path& geometry);
+    /// Compiles `compute` as a compute stage and links it alone, for `dispatch`. Throws
+    /// std::runtime_error "Compute needs OpenGL 4.3 or GL_ARB_compute_shader; this context
+    /// is OpenGL <version>." before any GL object on a context without compute, then what
+    /// `Source::load` and `link` throw (file and line diagnostics, includes too).
+    explicit Program(const std::filesystem::path& compute);
     /// Deletes the program; GL keeps it alive while it is still current.
     virtual ~Program();
 
@@ -107,6 +112,38 @@ public:
     /// Throws `error::shader_error` for a missing vertex or fragment stage (before any GL
     /// call) and with GL's log for a failed link, its diagnostics naming each stage's file.
     void link();
+
+    /// Uses the program (glUseProgram, left current) and dispatches x × y × z work groups
+    /// (glDispatchCompute): two GL calls, no query. A count of 0 dispatches nothing and makes
+    /// no GL call. Throws std::logic_error for a program without a linked compute stage and
+    /// std::invalid_argument for a count past GL_MAX_COMPUTE_WORK_GROUP_COUNT (read at link),
+    /// naming the axis and the limit, before any GL call. What the shaders write is seen by
+    /// later GL commands after the barrier memoryBarrier.hpp names.
+    void dispatch(GLuint x, GLuint y = 1, GLuint z = 1) const;
+    /// Dispatches the command {x, y, z} (3 GLuint) at byte `offset` of the GL buffer
+    /// `buffer`, bound at GL_DISPATCH_INDIRECT_BUFFER (left bound): glDispatchComputeIndirect,
+    /// after one size query. Throws std::logic_error as `dispatch`, std::invalid_argument for
+    /// an offset that is negative, not a multiple of 4 or leaves no whole command (naming
+    /// both). Zero counts dispatch nothing; counts past the limit are GL's to refuse.
+    void dispatchIndirect(GLuint buffer, GLintptr offset = 0) const;
+    /// The same from an owner of a buffer (a `StorageBuffer`, `DrawCommands`, ...).
+    template <typename Commands>
+    requires requires(const Commands& commands) {
+        { commands.identifier() } -> std::convertible_to<GLuint>;
+    }
+    void dispatchIndirect(const Commands& commands, GLintptr offset = 0) const {
+        dispatchIndirect(commands.identifier(), offset);
+    }
+    /// The linked compute stage's `local_size` (GL_COMPUTE_WORK_GROUP_SIZE); throws
+    /// std::logic_error as `dispatch`.
+    [[nodiscard]] std::array<GLint, 3> workGroupSize() const;
+
+    /// Makes the linked program's shader storage block `block` use storage buffer binding
+    /// point `binding` (glGetProgramResourceIndex, glShaderStorageBlockBinding), as
+    /// `bindUniformBlock` does for uniform blocks, with the same refusals: std::logic_error
+    /// when not linked, std::out_of_range for no such block or a point at or past
+    /// GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS (naming it); then nothing is changed.
+    void bindStorageBlock(std::string_view block, GLuint binding) const;
 
     /// Makes the program current with `glUseProgram` when it is ready; otherwise nothing.
     virtual void use() const;
@@ -198,6 +235,11 @@ protected:
     OwnerContext madeIn; // where the name is deleted
 
 private:
+    struct ForCompute {};
+    /// A program name made after checking that the context has compute.
+    explicit Program(ForCompute /*unused*/);
+    /// Throws std::logic_error, naming `operation`, unless a compute stage is linked.
+    void requireCompute(const char* operation) const;
     /// Empties what a moved-from program kept, so that it holds nothing of the other's.
     void forget() noexcept;
     /// A uniform's location and GL type (0 where unknown).
@@ -229,13 +271,9 @@ private:
         using Table = UniformValue<Value>;
         if (at.type == 0 || takesAsIs(at.type, Table::glsl)) {
             Table::set(at.location, value);
-        } else if constexpr (requires { value.data(); }) {
-            const void* first = nullptr;
-            if constexpr (Table::components == 1)
-                first = value.data();
-            else if (!value.empty())
-                first = glm::value_ptr(value.front());
-            convert(at, name, Table::glsl, static_cast<GLsizei>(value.size()), first);
+        } else if constexpr (requires { Table::flat(value); }) {
+            const auto parts = Table::flat(value);
+            convert(at, name, Table::glsl, static_cast<GLsizei>(value.size()), parts.data());
         } else {
             const auto parts = detail::componentsOf(value);
             convert(at, name, Table::glsl, 1, parts.data());
@@ -271,9 +309,6 @@ private:
     void enterArray(std::string_view full, GLint size, GLint location);
     /// Enters the uniforms whose names filled link's 64-byte buffer under their whole names.
     void enterLongNames(GLint active);
-    /// The position of the "[" and the index of an element name "base[i]".
-    [[nodiscard]] static std::optional<std::pair<std::size_t, GLint>>
-    elementOf(const std::string& name);
     /// A stage as attached: what `reload` builds again.
     struct Attached {
         std::filesystem::path file;
@@ -305,6 +340,8 @@ private:
     mutable std::array<Recent, recentSlots> recent{};
     std::vector<Attached> attached;
     std::string labelText;
+    /// GL_MAX_COMPUTE_WORK_GROUP_COUNT per axis, read by the link of a compute program.
+    std::array<GLuint, 3> groupLimit{};
 };
 
 } // namespace tovra

@@ -21,8 +21,8 @@ extern template class DynamicBuffer<std::byte, GL_SHADER_STORAGE_BUFFER>;
 /// out as the block's std430 layout expects (float, glm vectors but vec3, a caller's struct
 /// padded to it); sizes and positions count `T`s.
 ///
-/// It has the operations of `DynamicBuffer` (growth on the GPU, nothing lost on failure; the
-/// counts in its error texts are bytes) and one binding point: `attach()` binds the buffer
+/// It has the operations of `DynamicBuffer` (growth on the GPU, nothing lost on failure, the
+/// same error texts, counting elements of `T`) and one binding point: `attach()` binds the buffer
 /// there (glBindBufferBase) and every later re-creation (`set`, a growth) binds the new GL
 /// object there again, so a shader keeps seeing the contents. No vertex array: `bind()` binds
 /// it at GL_SHADER_STORAGE_BUFFER only. Movable, not copyable.
@@ -49,6 +49,7 @@ public:
         : Base("StorageBuffer", nullptr, mode)
         , point(binding) {
         checkStorageBinding("StorageBuffer", binding);
+        countIn(sizeof(T));
         create(bytes(capacity));
     }
     /// A store holding exactly `data`, all in use; throws as the other constructor.
@@ -56,6 +57,7 @@ public:
         : Base("StorageBuffer", nullptr, mode)
         , point(binding) {
         checkStorageBinding("StorageBuffer", binding);
+        countIn(sizeof(T));
         create(asBytes(data.data()), bytes(data.size()));
     }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <tovra/FloatTextureBuffer.hpp>
 #include <tovra/OwnerContext.hpp>
@@ -57,6 +58,10 @@ public:
     /// `TextureBuffer::load` and `store` throw (the texture name is deleted then). Leaves the
     /// texture bound on the active unit.
     Texture(GLuint slot, const std::filesystem::path& image, bool flip = true);
+    /// The same, stored with `internalFormat` (`store(buffer, internalFormat)`): GL_SRGB8 or
+    /// GL_SRGB8_ALPHA8 for a picture painted in sRGB, or any format of the file's channel
+    /// count. Throws what the other constructor throws and what that store throws.
+    Texture(GLuint slot, const std::filesystem::path& image, bool flip, GLenum internalFormat);
     /// Deletes the texture name.
     ~Texture();
 
@@ -138,6 +143,21 @@ public:
     /// and parameters (and bound on the active unit). A name of 0 from GL throws as the
     /// constructor does, with nothing changed. Costs two level queries beside the upload.
     void store(GLsizei width, GLsizei height, const std::uint8_t* data, GLenum format);
+    /// Immutable storage (`glTexStorage2D`) of `levels` levels of width × height in the sized
+    /// `internalFormat`, contents undefined, under a fresh name (the old one deleted after),
+    /// with the sampling kept and the store defaults for the rest. From then on a store of
+    /// the same size and format writes level 0 in place (`glTexSubImage2D`, then the chain when
+    /// mipmapping and `levels` > 1); a store of another size or format is
+    /// std::invalid_argument "Texture <name> has immutable storage of <w> x <h> <F>; a store of
+    /// <w'> x <h'> <F'> needs allocate again", before any GL call. Throws
+    /// std::invalid_argument for a side below 1, levels below 1 or more than the size has, a
+    /// format not in the library's table or unsized, and std::runtime_error "Cannot allocate
+    /// <w> x <h> x <levels> levels of <F> for texture <name>." when GL does not make it, the
+    /// texture unchanged. For GL_TEXTURE_2D and GL_TEXTURE_CUBE_MAP (six faces of that size).
+    void allocate(GLsizei width, GLsizei height, GLsizei levels, GLenum internalFormat);
+    /// Whether the storage is immutable (made by `allocate`).
+    [[nodiscard]] bool immutableStorage() const { return immutable.levels > 0; }
+
     /// Stores the buffer's image; the buffer may go right after. Throws std::runtime_error
     /// "Cannot store texture.", with nothing changed, when the buffer is empty, holds fewer
     /// bytes than its size and format call for, has a side GL cannot take (beyond INT_MAX),
@@ -173,13 +193,12 @@ public:
     /// first column of +X lies toward +Z, of −X toward −Z, of ±Y and +Z toward −X, of −Z
     /// toward +X. Generates the mipmap chain (unless `setMipmapping(false)`) and applies the
     /// sampling kept, with a cube's defaults for the rest: S, T and R clamped to the edge,
-    /// both filters GL_LINEAR. Turns GL_TEXTURE_CUBE_MAP_SEAMLESS on for the whole context
-    /// (core GL has no switch per texture), so that filtering crosses the edges between
-    /// faces. Leaves the texture bound on the active unit. The faces are made under a new name
-    /// before the old one goes: when GL does not make one of them at the size asked it throws
-    /// std::runtime_error "Cannot make a <s> x <s> cube map of format <internalFormat> for
-    /// texture <name>; it keeps its <w> x <h> cube map.", the texture keeping its name, faces
-    /// and parameters; a name of 0 from GL throws as the constructor does.
+    /// both filters GL_LINEAR. Leaves GL_TEXTURE_CUBE_MAP_SEAMLESS as it was (see
+    /// `SetSeamlessCubeMaps`). Leaves the texture bound on the active unit. The faces are made
+    /// under a new name before the old one goes: when GL does not make one of them at the size
+    /// asked it throws std::runtime_error "Cannot make a <s> x <s> cube map of format
+    /// <internalFormat> for texture <name>; it keeps its <w> x <h> cube map.", the texture keeping
+    /// its name, faces and parameters; a name of 0 from GL throws as the constructor does.
     ///
     /// Throws std::logic_error when this texture's target is not GL_TEXTURE_CUBE_MAP, and
     /// std::invalid_argument naming the face when one is empty, not square, of another size
@@ -188,6 +207,11 @@ public:
     void storeCube(const std::array<TextureBuffer, 6>& faces, GLenum internalFormat);
     /// The same for float faces, such as an HDR sky stored as GL_RGB16F.
     void storeCube(const std::array<FloatTextureBuffer, 6>& faces, GLenum internalFormat);
+    /// Turns GL_TEXTURE_CUBE_MAP_SEAMLESS on or off, so that linear filtering of every cube
+    /// map crosses the edges between faces (on) or clamps at them (off, GL's default). It is
+    /// the current context's switch for all its cube maps, as core GL has no switch per
+    /// texture; the library never turns it on by itself.
+    static void SetSeamlessCubeMaps(bool seamless);
 
     /// The pixels of `level` as GL_RGBA bytes, converted by GL (a GL_RGB texture reads alpha
     /// 255, a GL_RED one green and blue 0 and alpha 255), bottom row first as GL keeps them,
@@ -203,10 +227,33 @@ public:
     /// for a level below 0, beyond the levels GL allows, or without an image, and "Cannot
     /// read level L of texture N: it holds depth or stencil, not colour.".
     [[nodiscard]] TextureBuffer read(GLint level = 0) const;
+    /// The texels of `level` as GL holds them in the format stored, each with that format's
+    /// own components in GL's order (a GL_RG32UI texture gives two values a texel), bottom
+    /// row first, tightly packed: one `glGetTexImage` in the format table's pixel format with
+    /// T's type. T is float (normalised, sRGB — the encoded values — and float formats),
+    /// std::uint8_t or std::uint16_t (normalised formats, or unsigned integer ones), std::int16_t
+    /// or std::int32_t (signed integer formats), std::uint32_t (unsigned integer formats).
+    /// Throws what `read` throws, and std::invalid_argument naming the format when T does not
+    /// suit it (float of an integer format, an integer type of a float one, an unknown format).
+    template <class T>
+    [[nodiscard]] std::vector<T> readAs(GLint level = 0) const;
     /// Starts the read of `level` into a new pixel-pack buffer and returns at once; `get()` of
     /// the result gives what `read(level)` would have. Leaves the bindings and the pack state
     /// as `read` does; throws as `read` does, before any buffer is made.
     [[nodiscard]] PendingImage readAsync(GLint level = 0) const;
+
+    /// Binds `level` of the texture to image unit `unit` for a shader's image load and store
+    /// (`glBindImageTexture`; every layer of a cube map), with `access` GL_READ_ONLY,
+    /// GL_WRITE_ONLY or GL_READ_WRITE and `format` the image format the shader sees, whose
+    /// texel must be as large as that of the format stored (GL's compatibility by size, e.g.
+    /// GL_R32UI on GL_RGBA8). Stays bound until another texture is bound there. Throws, before
+    /// any GL call, std::logic_error for a texture that holds no name or nothing stored, and
+    /// std::invalid_argument naming the value for another access, a format that is not an
+    /// image format, one of another texel size than the stored format, or a level below 0;
+    /// then std::invalid_argument for a unit at or beyond GL_MAX_IMAGE_UNITS (named with its
+    /// value, the one query made) and std::runtime_error for a context without image load and
+    /// store (OpenGL 4.2 or GL_ARB_shader_image_load_store).
+    void bindImage(GLuint unit, GLenum access, GLenum format, GLint level = 0) const;
 
     /// Names the texture for debuggers and debug messages with `glObjectLabel` (cut to
     /// GL_MAX_LABEL_LENGTH - 1 characters); a texture never bound is bound once on the
@@ -224,6 +271,9 @@ public:
     }
 
 private:
+    // A target allocates its textures' storage itself and records the format here.
+    friend class FrameBuffer;
+
     /// Checks that `level` can be read as `read` says and gives its width and height.
     [[nodiscard]] std::pair<GLint, GLint> readableLevel(GLint level) const;
     /// The sampling chosen through the setters; 0 (or false) where nothing was chosen, which
@@ -255,6 +305,12 @@ private:
     /// ...", the texture keeping its name and images; a name of 0 throws as the constructor.
     void upload(GLsizei width, GLsizei height, const void* const* images, std::size_t count,
                 GLenum internalFormat, GLenum format, GLenum type);
+    /// Builds the chain (not for an integer format) and applies the sampling kept, the
+    /// defaults for the rest; an integer format gets nearest filters whatever was kept.
+    void finishStore(GLint wraping, GLint filter, GLuint axes);
+    /// Throws std::invalid_argument when the stored format is integer and either filter is not
+    /// GL_NEAREST (GL samples such a texture as zeros).
+    void refuseFilterOfInteger(GLenum minification, GLenum magnification) const;
     /// Uploads the six faces of `size`, then sets the cube's defaults.
     void storeFaces(GLsizei size, const std::array<const void*, 6>& faces, GLenum internalFormat,
                     GLenum format, GLenum type);
@@ -263,6 +319,14 @@ private:
     // The context of `id`, where it is deleted.
     OwnerContext madeIn;
     GLenum target;
+    // The internal format of the last store; 0 before any.
+    GLenum stored = 0;
+    // The shape of immutable storage made by `allocate`; 0 levels while the storage is mutable.
+    struct Shape {
+        GLsizei width = 0;
+        GLsizei height = 0;
+        GLsizei levels = 0;
+    } immutable;
     // Set by the const `bind(slot)`.
     mutable GLuint slot;
     Sampling sampling;

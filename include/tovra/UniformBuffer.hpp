@@ -6,10 +6,14 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
+#include <vector>
 
 #include <tovra/Buffer.hpp>
 #include <tovra/EditMode.hpp>
 #include <tovra/OwnerContext.hpp>
+#include <tovra/Program.hpp>
+#include <tovra/UniformValue.hpp>
 
 namespace tovra {
 
@@ -27,6 +31,11 @@ namespace tovra {
 ///     program.bindUniformBlock("Camera", camera.binding());
 ///     camera.write(0, projection);
 ///     camera.write(sizeof(glm::mat4), view);
+///
+/// or, laid out as GL laid the block out, members set by name at GL's offsets:
+///
+///     UniformBuffer lights(program, "Lights", 1, EditMode::DYNAMIC);
+///     lights.set("lights[2].colour", glm::vec3(1.0f, 0.5f, 0.0f));
 class UniformBuffer : public Buffer {
 public:
     /// Creates a store of `bytes` uninitialised bytes with `mode` as its usage and attaches
@@ -36,6 +45,13 @@ public:
     /// when GL gives no name or cannot allocate the store (its GL error stays pending); then
     /// nothing is left behind.
     UniformBuffer(GLuint binding, std::size_t bytes, EditMode mode);
+    /// A store sized and laid out as the linked `program`'s uniform block `block`
+    /// (GL_UNIFORM_BLOCK_DATA_SIZE; each member's offset, array and matrix stride through
+    /// glGetActiveUniformsiv), attached to `binding` as above, with the program's block bound
+    /// to that point (`Program::bindUniformBlock`). Costs a few GL queries per member. Throws
+    /// what `bindUniformBlock` throws (a program not linked, no such block, a point past the
+    /// limit) before any GL object is made, and what the other constructor throws.
+    UniformBuffer(const Program& program, std::string_view block, GLuint binding, EditMode mode);
     /// Unbinds the buffer where it is bound at GL_UNIFORM_BUFFER, then deletes the name (which
     /// also detaches it from its binding point).
     virtual ~UniformBuffer();
@@ -75,16 +91,64 @@ public:
     /// any GL call.
     void write(std::size_t offset, const void* data, std::size_t count);
     /// Writes the bytes of `value` (a matrix, a vector, a struct laid out as the block is).
+    /// For a buffer laid out from a block, a value whose size is not the block's is refused
+    /// (std::invalid_argument naming both sizes and the block), before any GL call: a struct
+    /// laid out by hand often misses the block's padding.
     template <typename T>
     requires std::is_trivially_copyable_v<T>
-    void write(std::size_t offset, const T& value) { write(offset, &value, sizeof(T)); }
+    void write(std::size_t offset, const T& value) {
+        checkWhole(sizeof(T));
+        write(offset, &value, sizeof(T));
+    }
+
+    /// Writes the block member `name` ("view", "lights[2].colour", an array's "weights" or
+    /// "weights[1]" from there on with a `std::vector`) at the offsets GL gave it, with its
+    /// padding left out: one glBufferSubData where the member's bytes are contiguous, one per
+    /// column or element otherwise. Only for a buffer laid out from a block; the value's type
+    /// must be the member's GLSL type (`UniformValue`). Throws, before any GL call,
+    /// std::logic_error for a buffer made by size, std::out_of_range for a name the block
+    /// lacks (naming the block) or more elements than the array holds, std::invalid_argument
+    /// for a type that is not the member's (naming both).
+    template <Settable Value>
+    void set(std::string_view name, const Value& value) {
+        using Table = UniformValue<Value>;
+        if constexpr (requires { Table::flat(value); }) {
+            const auto parts = Table::flat(value);
+            setMember(name, Table::glsl, value.size(), parts.data(),
+                      sizeof(typename Table::Component));
+        } else {
+            const auto parts = detail::componentsOf(value);
+            setMember(name, Table::glsl, 1, parts.data(), sizeof(typename Table::Component));
+        }
+    }
+
+    /// The block this buffer was laid out from; empty for one made by size.
+    [[nodiscard]] const std::string& block() const { return blockName; }
+    /// The members GL reported for the block, by the names `set` takes, sorted.
+    [[nodiscard]] std::vector<std::string> members() const;
 
 private:
+    /// Where GL put one member (or one array element and those after it) of the block.
+    struct Member {
+        GLint offset = 0;
+        GLint arrayStride = 0;
+        GLint matrixStride = 0;
+        GLenum type = 0;
+        GLint elements = 1; // from this one to the array's end
+        bool rowMajor = false;
+    };
+    void checkWhole(std::size_t size) const;
+    void setMember(std::string_view name, GLenum given, std::size_t count, const void* components,
+                   std::size_t componentBytes);
+    void reflect(GLuint program, GLuint index);
+
     GLuint id = 0;
     OwnerContext madeIn; // where the name is deleted
     GLuint point = 0;
     std::size_t bytes = 0;
     std::string labelText;
+    std::string blockName;
+    std::unordered_map<std::string, Member> layout;
 };
 
 } // namespace tovra

@@ -31,8 +31,8 @@ inline constexpr Feature barrierFeature{"Memory barriers need", 4, 2,
                                          bool hasExtension, std::string_view version);
 
 /// Throws std::runtime_error with `missingFeature`'s text when the current context lacks
-/// the feature. Costs two glGetIntegerv, and a walk of the extension names (glGetStringi)
-/// below the version.
+/// the feature (`contextHas`: two glGetIntegerv, and below the version a walk of the
+/// extension names).
 void requireFeature(const Feature& feature);
 
 } // namespace tovra::detail

@@ -25,7 +25,7 @@ struct Descriptor {
 
 } // namespace
 
-std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& path) {
+FileContent readFileBytes(const std::filesystem::path& path) {
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.number < 0)
         return {};
@@ -35,7 +35,7 @@ std::vector<std::uint8_t> readFileBytes(const std::filesystem::path& path) {
     if (::fstat(file.number, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
         reported = static_cast<std::size_t>(status.st_size);
     // One byte more than reported, so that a file read whole is seen to end without growing.
-    std::vector<std::uint8_t> bytes(reported > 0 ? reported + 1 : piece);
+    FileContent bytes(reported > 0 ? reported + 1 : piece);
     std::size_t length = 0;
     for (;;) {
         if (length == bytes.size())

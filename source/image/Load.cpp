@@ -25,7 +25,7 @@ Decoded<Value> load(const std::filesystem::path& path, bool flip, Decode decode)
     if (std::filesystem::is_directory(status) || !std::filesystem::exists(status))
         throw std::runtime_error("Cannot load file : " + quoted(path));
     // Read once: the checks and the decoder see the same bytes, of a named pipe too.
-    const std::vector<std::uint8_t> file = readFileBytes(path);
+    const FileContent file = readFileBytes(path);
     std::optional<Decoded<Value>> decoded;
     if (decoderSafe(file))
         decoded = decode(file, flip);

@@ -94,4 +94,19 @@ TEST(ExampleComputeTest, TheExamplesRunHeadlessOnly) {
     }
 }
 
+// A compute program from one file fills a picture into a storage buffer, read back after the
+// barrier: the Mandelbrot set's black body in the middle, colours around it.
+TEST(ExampleComputeTest, AComputeProgramComputesThePicture) {
+    const tovra::test::TempDir dir;
+    const auto picture = dir / "compute.png";
+    Process run({TOVRA_EXAMPLE_COMPUTE, "--headless", picture.string()}, noDisplay);
+    ASSERT_EQ(run.wait(120s), 0) << run.err();
+    EXPECT_EQ(run.err(), "");
+    EXPECT_NE(run.out().find("Computed 640 x 480 pixels in groups of 16 x 16"), std::string::npos)
+        << run.out();
+    const int dark = 640 * 480 - litSamples(picture, 640, 480, {0, 0, 0}, 1);
+    EXPECT_GT(dark, 640 * 480 / 10) << "the set's body";
+    EXPECT_LT(dark, 640 * 480 / 2) << "the colours around it";
+}
+
 } // namespace

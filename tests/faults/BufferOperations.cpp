@@ -10,6 +10,7 @@
 
 #include <tovra/EditMode.hpp>
 #include <tovra/ElementBuffer.hpp>
+#include <tovra/StorageBuffer.hpp>
 #include <tovra/VertexArray.hpp>
 #include <tovra/VerticeBuffer.hpp>
 #include <tovra/layout.hpp>
@@ -74,6 +75,30 @@ struct Indices {
         buffer.emplace(array, data, EditMode::DYNAMIC);
     }
     static GLuint recorded(const VertexArray& array) { return elementBufferOf(array.identifier()); }
+};
+
+/// A storage buffer has no vertex array; it records itself at its binding point instead, once
+/// attached (as it is at once here).
+struct Storage {
+    using Buffer = StorageBuffer<float>;
+    using Element = float;
+    static constexpr const char* name = "StorageBuffer";
+    static constexpr GLuint point = 5;
+    static void make(std::optional<Buffer>& buffer, const VertexArray& /*unused*/,
+                     std::size_t capacity) {
+        buffer.emplace(point, capacity, EditMode::DYNAMIC);
+        buffer->attach();
+    }
+    static void make(std::optional<Buffer>& buffer, const VertexArray& /*unused*/,
+                     const std::vector<Element>& data) {
+        buffer.emplace(point, data, EditMode::DYNAMIC);
+        buffer->attach();
+    }
+    static GLuint recorded(const VertexArray& /*unused*/) {
+        GLint name = -1;
+        glGetIntegeri_v(GL_SHADER_STORAGE_BUFFER_BINDING, point, &name);
+        return static_cast<GLuint>(name);
+    }
 };
 
 enum class Step { CONSTRUCT_CAPACITY, CONSTRUCT_DATA, APPEND, GROW, SET, EXTRACT };
@@ -265,6 +290,7 @@ void addSteps(Operations& table, const std::string& prefix) {
 void addBufferOperations(Operations& table) {
     addSteps<Vertices>(table, "VerticeBuffer");
     addSteps<Indices>(table, "ElementBuffer");
+    addSteps<Storage>(table, "StorageBuffer");
 }
 
 } // namespace tovra::test::faults

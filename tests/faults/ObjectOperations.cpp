@@ -87,8 +87,8 @@ public:
     }
     [[nodiscard]] std::vector<std::string> documented() const override {
         return {noName("Texture", "glGenTextures"),
-                "Cannot make a 4 x 3 image of format " + std::to_string(GL_RED) + " for texture " +
-                    std::to_string(name) + "; it keeps its 2 x 2 image."};
+                "Cannot make a 4 x 3 image of format GL_RED for texture " + std::to_string(name) +
+                    "; it keeps its 2 x 2 image."};
     }
     [[nodiscard]] std::string checkDone() const override {
         if (step == CONSTRUCT)
@@ -132,6 +132,11 @@ public:
         GLint type = GL_NONE;
         glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT,
                                               GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        GLint colour = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &colour);
+        if (static_cast<GLuint>(colour) != frame->texture().identifier())
+            return "its colour texture is not attached; ";
         return type == GL_RENDERBUFFER ? "" : "no depth-stencil renderbuffer; ";
     }
     [[nodiscard]] std::string checkUnchanged(const std::string&) const override {
@@ -173,7 +178,7 @@ public:
             texture->storeCube(faces(2, 2), GL_RGBA8);
     }
     [[nodiscard]] std::vector<std::string> documented() const override {
-        const std::string format = std::to_string(step == SRGB ? GL_SRGB8_ALPHA8 : GL_RGBA8);
+        const std::string format = step == SRGB ? "GL_SRGB8_ALPHA8" : "GL_RGBA8";
         return {noName("Texture", "glGenTextures"),
                 step == SRGB
                     ? "Cannot make a 4 x 3 image of format " + format + " for texture " +
@@ -367,8 +372,55 @@ private:
     std::vector<AttachedStorage> held;
 };
 
+/// A multisampled target resolved into a single-sampled one of its size.
+class BlitOperation : public Operation {
+public:
+    void setUp() override {
+        source.emplace(8, 8, FrameBuffer::Settings{.samples = 4});
+        target.emplace(8, 8, FrameBuffer::Settings{});
+        target->bind();
+        glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        source->bind();
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        FrameBuffer::BindDefaultFrameBuffer();
+    }
+    void run() override { source->blitTo(*target); }
+    [[nodiscard]] std::vector<std::string> documented() const override { return {}; }
+    [[nodiscard]] std::string checkDone() const override {
+        const std::vector<float> pixels = target->readFloats();
+        bool red = true;
+        for (std::size_t i = 0; i < pixels.size(); i += 4)
+            red = red && pixels[i] == 1.0f && pixels[i + 2] == 0.0f;
+        // A blit GL does not make copies nothing and says so through its error state, which
+        // blitTo leaves to the caller, as documented.
+        if (!red && glGetError() == GL_NO_ERROR)
+            return "nothing copied and no GL error pending; ";
+        GLint read = -1;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        return read == 0 ? "" : "the read framebuffer binding changed; ";
+    }
+    [[nodiscard]] std::string checkUnchanged(const std::string&) const override {
+        return "blitTo threw; ";
+    }
+    void tearDown() override {
+        source.reset();
+        target.reset();
+    }
+
+private:
+    std::optional<FrameBuffer> source;
+    std::optional<FrameBuffer> target;
+};
+
 const char* const vertexText = "#version 330 core\n"
                                "void main() { gl_Position = vec4(0.0); }\n";
+const char* const computeText = "#version 430\n"
+                                "layout(local_size_x = 1) in;\n"
+                                "void main() {}\n";
+
 const char* const fragmentText = "#version 330 core\n"
                                  "uniform float uValue;\n"
                                  "out vec4 colour;\n"
@@ -377,20 +429,23 @@ const char* const fragmentText = "#version 330 core\n"
 /// Shows the program's name, which the library keeps for derived programs.
 class NamedProgram : public Program {
 public:
+    using Program::Program;
     [[nodiscard]] GLuint name() const { return id; }
 };
 
 /// A program made, linked from two sources, used and given a uniform; or only made; or made
-/// and killed; or linked and reloaded after a file changed; or a source compiled.
+/// and killed; or linked and reloaded after a file changed; or a source compiled; or a
+/// compute program made from its file.
 class ProgramOperation : public Operation {
 public:
-    enum Step { CONSTRUCT, LINK, KILL, RELOAD, SOURCE };
+    enum Step { CONSTRUCT, LINK, KILL, RELOAD, SOURCE, COMPUTE };
     explicit ProgramOperation(Step step)
         : step(step) {}
 
     void setUp() override {
         writeFile(dir / "p.vert", vertexText);
         writeFile(dir / "p.frag", fragmentText);
+        writeFile(dir / "p.comp", computeText);
         if (step == LINK) {
             vertex.emplace(dir / "p.vert", Source::VERTEX);
             fragment.emplace(dir / "p.frag", Source::FRAGMENT);
@@ -440,11 +495,16 @@ public:
             source.reset();
             source.emplace(dir / "p.frag", Source::FRAGMENT);
             break;
+        case COMPUTE:
+            program.reset();
+            program.emplace(dir / "p.comp");
+            break;
         }
     }
     [[nodiscard]] std::vector<std::string> documented() const override {
         const std::string file = std::filesystem::canonical(dir / "p.frag").string();
         const std::string vertexFile = std::filesystem::canonical(dir / "p.vert").string();
+        const std::string computeFile = std::filesystem::canonical(dir / "p.comp").string();
         return {noName("Program", "glCreateProgram"), vertexFile + " : \n *",
                 // A link or compile that GL reports failed, with whatever log GL wrote.
                 "Unknow : \n*", file + " : \n *",
@@ -452,7 +512,8 @@ public:
                 // ("Program <id> (<files>) has no active uniform ...").
                 "Program *",
                 file + " : \n Cannot create a shader of stage " +
-                    std::to_string(GL_FRAGMENT_SHADER) + ": glCreateShader gave 0 *"};
+                    std::to_string(GL_FRAGMENT_SHADER) + ": glCreateShader gave 0 *",
+                computeFile + " : \n *"};
     }
     [[nodiscard]] std::string checkDone() const override {
         switch (step) {
@@ -474,6 +535,8 @@ public:
                        : "the old program lives or the new one does not; ";
         case SOURCE:
             return source->usable() ? "" : "the source holds no shader; ";
+        case COMPUTE:
+            return linked(program->name()) ? "" : "the compute program is not linked; ";
         }
         return "";
     }
@@ -484,7 +547,7 @@ public:
                        : "the program was not kept; ";
         if (step == RELOAD)
             return program->name() == name && linked(name) ? "" : "the program was not kept; ";
-        if (step == CONSTRUCT)
+        if (step == CONSTRUCT || step == COMPUTE)
             return program ? "a program exists after its construction threw; " : "";
         return "";
     }
@@ -551,11 +614,21 @@ void addObjectOperations(Operations& table) {
                              FrameBuffer::Settings{.colour = GL_RGBA16F, .colourAttachments = 2},
                              true);
                      }});
+    table.push_back({"FrameBufferMultisampledResize", [] {
+                         return std::make_unique<SettingsFrameBufferOperation>(
+                             FrameBuffer::Settings{.samples = 4, .colourAttachments = 2}, true);
+                     }});
+    table.push_back({"FrameBufferBlit", [] {
+                         return std::make_unique<BlitOperation>();
+                     }});
     table.push_back({"ProgramConstruct", [] {
                          return std::make_unique<ProgramOperation>(ProgramOperation::CONSTRUCT);
                      }});
     table.push_back({"ProgramLinkAndSetUniform", [] {
                          return std::make_unique<ProgramOperation>(ProgramOperation::LINK);
+                     }});
+    table.push_back({"ProgramComputeConstruct", [] {
+                         return std::make_unique<ProgramOperation>(ProgramOperation::COMPUTE);
                      }});
     table.push_back({"ProgramKill", [] {
                          return std::make_unique<ProgramOperation>(ProgramOperation::KILL);

@@ -9,6 +9,7 @@ const Operations& table() {
         Operations made;
         addBufferOperations(made);
         addObjectOperations(made);
+        addSyncOperations(made);
         return made;
     }();
     return operations;
@@ -35,15 +36,28 @@ const std::vector<std::string>& operationNames() {
 
 const std::vector<std::string>& faultableFunctions() {
     static const std::vector<std::string> functions = {
-        "glBufferData",          "glTexImage2D",
-        "glRenderbufferStorage", "glGenBuffers",
-        "glGenVertexArrays",     "glGenTextures",
-        "glGenFramebuffers",     "glGenRenderbuffers",
-        "glCreateProgram",       "glCreateShader",
-        "glMapBuffer",           "glUnmapBuffer",
-        "glGetUniformLocation",  "glCheckFramebufferStatus",
-        "glGetShaderiv",         "glGetProgramiv",
-        "glBufferSubData",       "glCopyBufferSubData",
+        "glBufferData",
+        "glTexImage2D",
+        "glRenderbufferStorage",
+        "glGenBuffers",
+        "glGenVertexArrays",
+        "glGenTextures",
+        "glGenFramebuffers",
+        "glGenRenderbuffers",
+        "glCreateProgram",
+        "glCreateShader",
+        "glMapBuffer",
+        "glUnmapBuffer",
+        "glGetUniformLocation",
+        "glCheckFramebufferStatus",
+        "glGetShaderiv",
+        "glGetProgramiv",
+        "glBufferSubData",
+        "glCopyBufferSubData",
+        "glFramebufferTexture2D",
+        "glFramebufferRenderbuffer",
+        "glBlitFramebuffer",
+        "glRenderbufferStorageMultisample",
     };
     return functions;
 }
@@ -53,11 +67,13 @@ const std::vector<std::string>& faultableFunctions() {
 namespace tovra::test::faults {
 
 const std::vector<std::string>& demoFaultableFunctions() {
-    // The demo's buffers never grow, so it makes no copy of a store nor a partial upload.
+    // The demo's buffers never grow, so it makes no copy of a store nor a partial upload; its
+    // targets are single-sampled and never blitted.
     static const std::vector<std::string> functions = [] {
         std::vector<std::string> made;
         for (const std::string& function : faultableFunctions())
-            if (function != "glBufferSubData" && function != "glCopyBufferSubData")
+            if (function != "glBufferSubData" && function != "glCopyBufferSubData" &&
+                function != "glBlitFramebuffer" && function != "glRenderbufferStorageMultisample")
                 made.push_back(function);
         return made;
     }();

@@ -124,10 +124,9 @@ TEST_F(BadInput, ImageWiderThanGLsLargestTexture) {
         texture.store(buffer);
         ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot make a " + std::to_string(widest + 1) +
-                                                 " x 1 image of format " + std::to_string(GL_RED) +
-                                                 " for texture " + std::to_string(before) +
-                                                 "; it keeps its 3 x 2 image.");
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot make a " + std::to_string(widest + 1) + " x 1 image of format GL_RED" +
+                      " for texture " + std::to_string(before) + "; it keeps its 3 x 2 image.");
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_VALUE));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

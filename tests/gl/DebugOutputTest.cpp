@@ -1,11 +1,17 @@
+#include <EGL/egl.h>
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -218,6 +224,24 @@ TEST_F(DebugOutputTest, FiltersSilenceWhatTheySelectUntilTheOwnerGoes) {
     EXPECT_EQ(received[1].text, "low");
 }
 
+// GL rejects a severity with a source or type only together with a list of ids, which
+// `filter` never passes: Mesa accepts the selection and applies it to that combination alone.
+TEST_F(DebugOutputTest, ASeverityWithASourceOrTypeSelectsThatCombination) {
+    DebugOutput output(collect());
+    output.filter(GL_DEBUG_SOURCE_APPLICATION, GL_DONT_CARE, GL_DEBUG_SEVERITY_LOW, false);
+    output.filter(GL_DONT_CARE, GL_DEBUG_TYPE_MARKER, GL_DEBUG_SEVERITY_HIGH, false);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    insert(GL_DEBUG_TYPE_OTHER, GL_DEBUG_SEVERITY_LOW, 1, "application low");
+    insert(GL_DEBUG_TYPE_OTHER, GL_DEBUG_SEVERITY_HIGH, 2, "application high");
+    insert(GL_DEBUG_TYPE_MARKER, GL_DEBUG_SEVERITY_HIGH, 3, "marker high");
+    insert(GL_DEBUG_TYPE_MARKER, GL_DEBUG_SEVERITY_MEDIUM, 4, "marker medium");
+    ASSERT_EQ(received.size(), 2U);
+    EXPECT_EQ(received[0].text, "application high");
+    EXPECT_EQ(received[1].text, "marker medium");
+    for (const DebugMessage& message : received)
+        EXPECT_NE(message.type, static_cast<GLenum>(GL_DEBUG_TYPE_ERROR)) << message.text;
+}
+
 void GLAPIENTRY earlierCallback(GLenum, GLenum, GLuint, GLenum, GLsizei, const GLchar*,
                                 const void* count) {
     ++*static_cast<int*>(const_cast<void*>(count));
@@ -340,6 +364,132 @@ TEST_F(DebugOutputTest, OnADebugContextCompilerMessagesArriveToo) {
     EXPECT_EQ(received[0].source, static_cast<GLenum>(GL_DEBUG_SOURCE_SHADER_COMPILER));
     EXPECT_NE(received[0].text.find("undeclared_name"), std::string::npos) << received[0].text;
     EXPECT_NO_GL_ERROR();
+}
+
+GLint groupDepth() {
+    GLint depth = 0;
+    glGetIntegerv(GL_DEBUG_GROUP_STACK_DEPTH, &depth);
+    return depth;
+}
+
+// Owners destroyed in every order: after each destruction a message reaches the newest owner
+// still alive, or the callback from before all of them; GL never calls a freed owner (the
+// sanitizer build would see it). The groups stay pushed until the owner that took them over
+// goes, and in the end the depth, the callback and the states are as they were.
+TEST_F(DebugOutputTest, OwnersMayBeDestroyedInAnyOrder) {
+    int earlier = 0;
+    glDebugMessageCallback(&earlierCallback, &earlier);
+    glEnable(GL_DEBUG_OUTPUT);
+    const DebugState before = DebugState::Current();
+    const GLint depthBefore = groupDepth();
+
+    std::array<int, 3> order = {0, 1, 2};
+    do {
+        SCOPED_TRACE(::testing::Message()
+                     << "destroyed in the order " << order[0] << order[1] << order[2]);
+        std::array<std::vector<std::string>, 3> seen;
+        std::array<std::unique_ptr<DebugOutput>, 3> owners;
+        for (std::size_t i = 0; i < owners.size(); ++i)
+            owners[i] = std::make_unique<DebugOutput>(
+                [&seen, i](const DebugMessage& message) { seen[i].push_back(message.text); });
+        EXPECT_EQ(groupDepth(), depthBefore + 3);
+        for (const int gone : order) {
+            owners[static_cast<std::size_t>(gone)].reset();
+            const std::string text = "after " + std::to_string(gone);
+            insert(GL_DEBUG_TYPE_OTHER, GL_DEBUG_SEVERITY_HIGH, 1, text.c_str());
+            const auto newest = std::find_if(owners.rbegin(), owners.rend(),
+                                             [](const auto& owner) { return owner != nullptr; });
+            if (newest == owners.rend())
+                continue;
+            const auto expected = static_cast<std::size_t>(owners.rend() - newest - 1);
+            ASSERT_FALSE(seen[expected].empty());
+            EXPECT_EQ(seen[expected].back(), text);
+        }
+        EXPECT_EQ(seen[0].size() + seen[1].size() + seen[2].size(), 2U);
+        EXPECT_EQ(DebugState::Current(), before);
+        EXPECT_EQ(groupDepth(), depthBefore);
+    } while (std::next_permutation(order.begin(), order.end()));
+    // Each order's last message went to the callback from before (synchronous output is off
+    // there, so it is counted once GL has run it: glFinish).
+    glFinish();
+    EXPECT_EQ(earlier, 6);
+
+    glDebugMessageCallback(nullptr, nullptr);
+    glDisable(GL_DEBUG_OUTPUT);
+}
+
+// The main context and a second one, each with its own debug state.
+class DebugOutputContexts : public DebugOutputTest {
+protected:
+    void makeMainCurrent() const {
+        ASSERT_EQ(eglMakeCurrent(mainDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, mainContext),
+                  EGL_TRUE);
+    }
+
+    EGLDisplay mainDisplay = eglGetCurrentDisplay();
+    EGLContext mainContext = eglGetCurrentContext();
+};
+
+// Destroyed while another context is current, an owner undoes its work in its own context
+// (made current for it) and leaves the other one current and untouched.
+TEST_F(DebugOutputContexts, AnOwnerTearsDownInItsOwnContext) {
+    const DebugState mainBefore = DebugState::Current();
+    const GLint mainDepth = groupDepth();
+    const tovra::HeadlessContext second;
+    const DebugState secondBefore = DebugState::Current();
+    const GLint secondDepth = groupDepth();
+    auto owner = std::make_unique<DebugOutput>(collect());
+    makeMainCurrent();
+
+    owner.reset();
+    EXPECT_EQ(eglGetCurrentContext(), mainContext);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(DebugState::Current(), mainBefore);
+    EXPECT_EQ(groupDepth(), mainDepth);
+
+    second.makeCurrent();
+    EXPECT_EQ(DebugState::Current(), secondBefore);
+    EXPECT_EQ(groupDepth(), secondDepth);
+    insert(GL_DEBUG_TYPE_OTHER, GL_DEBUG_SEVERITY_HIGH, 1, "second");
+    EXPECT_TRUE(received.empty());
+    makeMainCurrent();
+}
+
+// Its context current on another thread, an owner cannot reach it: it detaches, and what GL
+// still sends to it there goes to the callback from before it, never to freed memory.
+TEST_F(DebugOutputContexts, AnOwnerWhoseContextIsBusyDetaches) {
+    const DebugState mainBefore = DebugState::Current();
+    const tovra::HeadlessContext second;
+    int earlier = 0;
+    glDebugMessageCallback(&earlierCallback, &earlier);
+    auto owner = std::make_unique<DebugOutput>(collect());
+    const void* const address = owner.get();
+    makeMainCurrent();
+
+    std::promise<void> taken;
+    std::promise<void> destroyed;
+    std::thread user([&] {
+        second.makeCurrent();
+        taken.set_value();
+        destroyed.get_future().wait();
+        insert(GL_DEBUG_TYPE_OTHER, GL_DEBUG_SEVERITY_HIGH, 1, "after");
+        EXPECT_EQ(DebugState::Current().parameter, address);
+        eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    });
+    taken.get_future().wait();
+    owner.reset();
+    EXPECT_EQ(eglGetCurrentContext(), mainContext);
+    EXPECT_EQ(DebugState::Current(), mainBefore);
+    destroyed.set_value();
+    user.join();
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(earlier, 1);
+
+    second.makeCurrent();
+    glDebugMessageCallback(nullptr, nullptr);
+    glDisable(GL_DEBUG_OUTPUT);
+    glDisable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+    makeMainCurrent();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <fstream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 
 #include <tovra/opengl_error.hpp>
@@ -90,6 +91,32 @@ TEST_F(ErrorCheck, DefaultConstructedTakesThePendingError) {
     provokeInvalidEnum();
     EXPECT_EQ(opengl_error().value(), static_cast<unsigned>(GL_INVALID_ENUM));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+/// A stream buffer that keeps what it is given and counts the flushes that reach it.
+class CountingBuffer : public std::stringbuf {
+public:
+    int flushes = 0;
+
+protected:
+    int sync() override {
+        ++flushes;
+        return std::stringbuf::sync();
+    }
+};
+
+// The report is flushed (std::endl), so that it is out before a crash that may follow; a
+// stream with nothing to report is not flushed.
+TEST_F(ErrorCheck, TheReportIsFlushed) {
+    CountingBuffer buffer;
+    std::ostream stream(&buffer);
+    opengl_error::check(false, stream);
+    EXPECT_EQ(buffer.flushes, 0);
+    provokeInvalidEnum();
+    opengl_error::check(false, stream);
+    EXPECT_EQ(buffer.flushes, 1);
+    const std::string text = buffer.str();
+    EXPECT_EQ(text.substr(text.find(") : ")), ") : GL INVALIDE ENUM\n");
 }
 
 } // namespace

@@ -1,5 +1,4 @@
-// Storage buffers, memory barriers and draw commands, proven with compute programs made with
-// raw GL (the library's own compute programs are tested with Program).
+// Storage buffers, memory barriers and draw commands, proven with compute programs.
 #include <GL/glew.h>
 
 #include <chrono>
@@ -38,35 +37,12 @@ using tovra::EditMode;
 using tovra::StorageBuffer;
 using namespace tovra::test::buffers;
 
-/// A compute program of `text`, linked with raw GL; deleted with the object.
-class Compute {
-public:
-    explicit Compute(const std::string& text) {
-        const GLuint shader = glCreateShader(GL_COMPUTE_SHADER);
-        const char* source = text.c_str();
-        glShaderSource(shader, 1, &source, nullptr);
-        glCompileShader(shader);
-        GLint compiled = GL_FALSE;
-        glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-        EXPECT_EQ(compiled, GL_TRUE) << text;
-        program = glCreateProgram();
-        glAttachShader(program, shader);
-        glLinkProgram(program);
-        glDeleteShader(shader);
-    }
-    ~Compute() { glDeleteProgram(program); }
-    Compute(const Compute&) = delete;
-    Compute& operator=(const Compute&) = delete;
-
-    void dispatch(GLuint groups) const {
-        glUseProgram(program);
-        glDispatchCompute(groups, 1, 1);
-        glUseProgram(0);
-    }
-
-private:
-    GLuint program = 0;
-};
+/// The compute program of `text`, written to a file in `dir`.
+tovra::Program compute(const tovra::test::TempDir& dir, const std::string& name,
+                       const std::string& text) {
+    tovra::test::writeFile(dir / (name + ".comp"), text);
+    return tovra::Program(dir / (name + ".comp"));
+}
 
 GLuint storageBinding(GLuint point) {
     GLint name = -1;
@@ -97,11 +73,15 @@ TEST_F(StorageBufferTest, AComputeWriteIsExtractedAndAGrowthKeepsContentsAndBind
     EXPECT_EQ(storageBinding(3), values.identifier());
     values.push_back(std::vector<float>(64, 0.0f));
 
-    const Compute squares("#version 430\nlayout(local_size_x = 16) in;\n"
-                          "layout(std430, binding = 3) buffer Values { float v[]; };\n"
-                          "void main() { uint i = gl_GlobalInvocationID.x;"
-                          " v[i] = v[i] + float(i * i); }\n");
+    const tovra::test::TempDir dir;
+    const tovra::Program squares =
+        compute(dir, "squares",
+                "#version 430\nlayout(local_size_x = 16) in;\n"
+                "layout(std430, binding = 3) buffer Values { float v[]; };\n"
+                "void main() { uint i = gl_GlobalInvocationID.x;"
+                " v[i] = v[i] + float(i * i); }\n");
     squares.dispatch(4);
+    glUseProgram(0);
     tovra::memoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
     std::vector<float> expected;
     for (unsigned i = 0; i < 64; ++i)
@@ -118,6 +98,7 @@ TEST_F(StorageBufferTest, AComputeWriteIsExtractedAndAGrowthKeepsContentsAndBind
 
     // The shader reads and writes the grown store through the same binding point.
     squares.dispatch(4);
+    glUseProgram(0);
     tovra::memoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
     for (unsigned i = 0; i < 64; ++i)
         expected[i] *= 2.0f;
@@ -252,7 +233,7 @@ TEST_F(StorageBufferTest, CommandsDrawInOneCallWhatSeparateDrawsDraw) {
     written.attach(1);
     written.push_back({DrawElementsCommand{}});
     EXPECT_EQ(storageBinding(1), written.identifier());
-    const Compute writer(R"(#version 430
+    const tovra::Program writer = compute(dir, "writer", R"(#version 430
 layout(local_size_x = 1) in;
 struct Command { uint count, instanceCount, firstIndex; int baseVertex; uint baseInstance; };
 layout(std430, binding = 1) buffer Commands { Command c[]; };

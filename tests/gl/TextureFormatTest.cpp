@@ -225,10 +225,14 @@ std::array<TextureBuffer, 6> cubeFaces() {
 }
 
 TEST_F(TextureFormatTest, EachCubeFaceSamplesItsColourInItsDirection) {
-    glDisable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    // The store leaves the context-wide switch as it found it, either way.
+    Texture::SetSeamlessCubeMaps(true);
     Texture cube(0, GL_TEXTURE_CUBE_MAP);
     cube.storeCube(cubeFaces(), GL_RGBA8);
     EXPECT_EQ(glIsEnabled(GL_TEXTURE_CUBE_MAP_SEAMLESS), GL_TRUE);
+    Texture::SetSeamlessCubeMaps(false);
+    cube.storeCube(cubeFaces(), GL_RGBA8);
+    EXPECT_EQ(glIsEnabled(GL_TEXTURE_CUBE_MAP_SEAMLESS), GL_FALSE);
     EXPECT_EQ(static_cast<GLuint>(glInteger(GL_TEXTURE_BINDING_CUBE_MAP)), cube.identifier());
     for (const GLenum parameter : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R}) {
         GLint value = 0;

@@ -6,32 +6,43 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 
-#include "ScreenTriangle.hpp"
-
 namespace tovra::test {
 
 /// Holds the GPU on one draw until the test lets it go, so that a fence or query issued after
-/// `hold()` is provably not yet reached: the draw's one fragment spins until it reads a word
-/// that the CPU sets in `release()` through a persistent coherent mapping. The renderer
-/// rasterises on threads of its own, so the calling thread stays free. As a safety net against
-/// a driver that does not see the word change, the fragment gives up after 2^30 turns (seconds
-/// of spinning, far longer than a test takes from `hold` to `release`).
+/// `hold()` is provably not yet reached. The draw puts 10,000 blended triangles on one pixel,
+/// whose fragments the renderer shades one after the other on one of its threads, each
+/// counting up a word with atomic adds until the CPU sets the word's top bit in `release()`
+/// through a persistent coherent mapping. The renderer ends any shader loop after 65535 turns
+/// and drops a triangle hidden by an opaque one, hence the many blended fragments: together
+/// they count up to 6 * 10^8 (about 2 s here, more under load), the safety net should a driver
+/// never see the bit. Once it is set, each remaining fragment ends after one add. The renderer
+/// rasterises on threads of its own, so the calling thread stays free.
 ///
 /// Between `hold` and `release`, make no call that waits for the draw (a read of pixels, a map
-/// of a buffer it uses, glFinish). Leaves the framebuffer, program and buffer bindings it
-/// changes as they were.
+/// of a buffer it uses, glFinish). Leaves the framebuffer, program, vertex array, buffer
+/// bindings, blending and viewport it changes as they were.
 class GpuLatch {
 public:
-    GpuLatch()
-        : spinner(R"(#version 430 core
-layout(std430, binding = 7) coherent buffer Latch { uint open; };
+    GpuLatch() {
+        program = glCreateProgram();
+        attach(GL_VERTEX_SHADER, R"(#version 330 core
+void main() {
+    vec2 corner = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    gl_Position = vec4(corner, 0.0, 1.0);
+})");
+        attach(GL_FRAGMENT_SHADER, R"(#version 430 core
+layout(std430, binding = 7) coherent buffer Latch { uint word; };
 out vec4 colour;
 void main() {
-    uint turns = 0u;
-    while (atomicAdd(open, 0u) == 0u && turns < 1073741824u)
-        ++turns;
+    for (uint turns = 0u; turns < 60000u && (atomicAdd(word, 1u) & 0x80000000u) == 0u; ++turns) {
+    }
     colour = vec4(1.0);
-})") {
+})");
+        glLinkProgram(program);
+        GLint linked = GL_FALSE;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        EXPECT_EQ(linked, GL_TRUE) << "the latch's program does not link";
+        glGenVertexArrays(1, &vertexArray);
         glGenBuffers(1, &word);
         glBindBuffer(GL_SHADER_STORAGE_BUFFER, word);
         const GLbitfield flags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
@@ -61,35 +72,56 @@ void main() {
         glDeleteBuffers(1, &word);
         glDeleteRenderbuffers(1, &colour);
         glDeleteFramebuffers(1, &framebuffer);
+        glDeleteVertexArrays(1, &vertexArray);
+        glDeleteProgram(program);
     }
     GpuLatch(const GpuLatch&) = delete;
     GpuLatch& operator=(const GpuLatch&) = delete;
 
-    /// Queues the spinning draw and flushes it to the renderer.
+    /// Queues the spinning draw; what comes next is flushed with it.
     void hold() {
         *mapped = 0;
         std::atomic_thread_fence(std::memory_order_seq_cst);
-        GLint previous = 0;
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+        GLint previous[4] = {};
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous[0]);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &previous[1]);
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previous[2]);
+        glGetIntegerv(GL_SHADER_STORAGE_BUFFER_BINDING, &previous[3]);
         GLint viewport[4] = {};
         glGetIntegerv(GL_VIEWPORT, viewport);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+        glViewport(0, 0, 1, 1);
+        glUseProgram(program);
+        glBindVertexArray(vertexArray);
         glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 7, word);
-        spinner.draw(1, 1);
+        // Blended, so that the renderer keeps every triangle instead of only the last one
+        // that covers the pixel.
+        const GLboolean blending = glIsEnabled(GL_BLEND);
+        glEnable(GL_BLEND);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 3, 10000);
+        if (blending == GL_FALSE)
+            glDisable(GL_BLEND);
         glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 7, 0);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previous));
+        glBindBuffer(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(previous[3]));
+        glBindVertexArray(static_cast<GLuint>(previous[2]));
+        glUseProgram(static_cast<GLuint>(previous[1]));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previous[0]));
         glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-        glFlush();
     }
     /// Lets the held draw finish.
-    void release() {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        *mapped = 1;
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-    }
+    void release() { std::atomic_ref<std::uint32_t>(*mapped).fetch_or(0x80000000u); }
 
 private:
-    ScreenTriangle spinner;
+    void attach(GLenum stage, const char* text) const {
+        const GLuint shader = glCreateShader(stage);
+        glShaderSource(shader, 1, &text, nullptr);
+        glCompileShader(shader);
+        glAttachShader(program, shader);
+        glDeleteShader(shader);
+    }
+
+    GLuint program = 0;
+    GLuint vertexArray = 0;
     GLuint word = 0;
     std::uint32_t* mapped = nullptr;
     GLuint framebuffer = 0;

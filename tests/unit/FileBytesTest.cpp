@@ -18,6 +18,11 @@ namespace {
 using tovra::detail::readFileBytes;
 using Bytes = std::vector<std::uint8_t>;
 
+Bytes read(const std::filesystem::path& file) {
+    const auto content = readFileBytes(file);
+    return {content.begin(), content.end()};
+}
+
 /// `size` bytes that differ from place to place, so that a piece read twice or skipped shows.
 std::string counting(std::size_t size) {
     std::string bytes(size, '\0');
@@ -33,7 +38,7 @@ TEST(FileBytes, RegularFilesWholeAtEverySize) {
         SCOPED_TRACE(size);
         const std::string bytes = counting(size);
         tovra::test::writeFile(dir / "file", bytes);
-        EXPECT_EQ(readFileBytes(dir / "file"), Bytes(bytes.begin(), bytes.end()));
+        EXPECT_EQ(read(dir / "file"), Bytes(bytes.begin(), bytes.end()));
     }
 }
 
@@ -41,7 +46,7 @@ TEST(FileBytes, RegularFilesWholeAtEverySize) {
 TEST(FileBytes, AFileReportingSizeZeroIsReadToItsEnd) {
     const std::filesystem::path status = "/proc/self/stat";
     ASSERT_EQ(std::filesystem::file_size(status), 0U);
-    const Bytes bytes = readFileBytes(status);
+    const Bytes bytes = read(status);
     ASSERT_FALSE(bytes.empty());
     // Its first field is the process number, the same on every read.
     const std::string text(bytes.begin(), bytes.end());
@@ -58,9 +63,9 @@ TEST(FileBytes, ANamedPipeIsReadToItsEnd) {
         std::ofstream out(pipe, std::ios::binary);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     });
-    const Bytes read = readFileBytes(pipe);
+    const Bytes got = read(pipe);
     writer.join();
-    EXPECT_EQ(read, Bytes(bytes.begin(), bytes.end()));
+    EXPECT_EQ(got, Bytes(bytes.begin(), bytes.end()));
 }
 
 TEST(FileBytes, WhatCannotBeOpenedOrReadGivesNothing) {

@@ -2,6 +2,7 @@
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_double4x4.hpp>
 #include <glm/ext/matrix_transform.hpp>
+#include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/trigonometric.hpp>
 #include <glm/vec3.hpp>
@@ -329,13 +330,98 @@ TEST(Target, CopiesCarryTheCacheAndThePendingWork) {
     EXPECT_TRUE(matNear(assigned.projection(), narrowedPerspective(45.0, 2.0, 0.1, 100.0)));
 }
 
+// The projection's degenerate distances are GL's business; the view's degenerate directions
+// are defined below.
 TEST(Target, DegenerateParametersAreNotReported) {
     Target camera = makeCamera();
-    camera.setTarget(0.0, 0.0, 3.0);
     camera.setViewDistance(1.0, 1.0);
     EXPECT_NO_THROW((void)camera.view());
-    EXPECT_FALSE(allFinite(camera.view()));
+    EXPECT_TRUE(allFinite(camera.view()));
     EXPECT_FALSE(allFinite(camera.projection()));
+}
+
+// Straight along y, where y gives no sideways axis, the up is -z looking down and +z looking
+// up, so that +x stays to the right; the extra rotation applies as anywhere else.
+TEST(Target, LookingAlongTheUpAxisChoosesAnotherUp) {
+    const struct {
+        const char* name;
+        glm::vec3 eye, target, up;
+    } cases[] = {
+        {"straight down", {0.0f, 5.0f, 0.0f}, kOrigin, {0.0f, 0.0f, -1.0f}},
+        {"straight up", {1.0f, -2.0f, 4.0f}, {1.0f, 3.0f, 4.0f}, {0.0f, 0.0f, 1.0f}},
+        // Normalised, the sideways length underflows to zero although x is not zero.
+        {"all but straight down", {1e-30f, 5.0f, 0.0f}, kOrigin, {0.0f, 0.0f, -1.0f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Target camera(c.eye, c.target, 45.0, 0.1, 100.0);
+        EXPECT_TRUE(allFinite(camera.view()));
+        EXPECT_TRUE(matNear(camera.view(), glm::lookAt(c.eye, c.target, c.up)));
+        EXPECT_TRUE(vecNear(matrixRow(camera.view(), 0), {1.0f, 0.0f, 0.0f}));
+        camera.setRotation(10.0, 20.0, 30.0);
+        EXPECT_TRUE(matNear(camera.view(), glm::lookAt(c.eye, c.target, c.up) * rx(10.0f) *
+                                               ry(20.0f) * rz(30.0f)));
+    }
+}
+
+// A zero direction has no view of its own: the last one stays, and a camera made so looks
+// along -z from its position.
+TEST(Target, LookingAtItsOwnPositionKeepsTheView) {
+    Target camera = makeCamera();
+    camera.setRotation(0.0, 30.0, 0.0);
+    const glm::mat4 before = camera.view();
+    camera.setTarget(kEye.x, kEye.y, kEye.z);
+    EXPECT_TRUE(sameBits(camera.view(), before));
+    camera.setTarget(1.0, 0.0, 0.0);
+    EXPECT_TRUE(matNear(camera.view(), targetView(kEye, {1.0f, 0.0f, 0.0f}, {0.0f, 30.0f, 0.0f})));
+
+    const glm::vec3 eye(2.0f, 1.0f, -3.0f);
+    Target made(eye, eye, 45.0, 0.1, 100.0);
+    EXPECT_TRUE(sameBits(made.view(), glm::translate(glm::mat4(1.0f), -eye)));
+    made.move({0.0f, 0.0f, 1.0f});
+    EXPECT_TRUE(matNear(made.view(), glm::lookAt(eye + glm::vec3(0.0f, 0.0f, 1.0f), eye, kUp)));
+}
+
+TEST(Target, OrthographicAndBack) {
+    Target camera = makeCamera();
+    camera.setRatio(2.0);
+    const glm::mat4 view = camera.view();
+    EXPECT_FALSE(camera.isOrthographic());
+
+    camera.setOrthographic(-4.0, 4.0, -2.0, 3.0, 0.5, 20.0);
+    EXPECT_TRUE(camera.isOrthographic());
+    const glm::mat4 box(glm::ortho(-4.0, 4.0, -2.0, 3.0, 0.5, 20.0));
+    EXPECT_TRUE(sameBits(camera.projection(), box));
+    EXPECT_TRUE(sameBits(camera.view(), view));
+    EXPECT_DOUBLE_EQ(camera.getNear(), 0.5);
+    EXPECT_DOUBLE_EQ(camera.getFar(), 20.0);
+    // The perspective's own values change nothing while the box is in use...
+    camera.setFov(60.0);
+    EXPECT_TRUE(sameBits(camera.projection(), box));
+    // ...but the distances are those of either projection.
+    camera.setViewDistance(1.0, 10.0);
+    EXPECT_TRUE(
+        sameBits(camera.projection(), glm::mat4(glm::ortho(-4.0, 4.0, -2.0, 3.0, 1.0, 10.0))));
+
+    camera.setPerspective();
+    EXPECT_FALSE(camera.isOrthographic());
+    EXPECT_TRUE(sameBits(camera.projection(), narrowedPerspective(60.0, 2.0, 1.0, 10.0)));
+    EXPECT_TRUE(sameBits(camera.view(), view));
+}
+
+// The view without translation, for skies: the rotation part bit for bit, the eye at the origin.
+TEST(CameraInterface, ViewRotationDropsTheTranslation) {
+    Target camera({1.0f, 2.0f, 5.0f}, {0.0f, -1.0f, 0.0f}, 45.0, 0.1, 100.0);
+    camera.setRotation(5.0, 10.0, 15.0);
+    const Camera& asCamera = camera;
+    const glm::mat4 rotation = asCamera.viewRotation();
+    const glm::mat4& view = camera.view();
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(rotation[column][row], view[column][row]) << column << ", " << row;
+    EXPECT_TRUE(sameBits(rotation, glm::mat4(glm::mat3(view))));
+    EXPECT_EQ(rotation[3], glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_NE(view[3], glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
 } // namespace

@@ -81,17 +81,36 @@ TEST(View, RectangleCorners) {
     EXPECT_TRUE(vecNear(glm::vec3(upperRight), {1.0f, 1.0f, 0.0f}));
 }
 
-// Going through the centre rounds differently from using the corners directly.
+// Going through the centre rounds differently from using the corners directly: in the far
+// edges for the first rectangle, in the near ones (left and bottom) for the second.
 TEST(View, RectangleGoesThroughItsCentre) {
-    const glm::vec2 position(0.7f, 3.3f);
-    const glm::vec2 dimension(1.3f, 0.7f);
-    const View view(position, dimension, -1.0f, 1.0f);
-    const glm::mat4 expected = throughCentre(position, dimension, -1.0f, 1.0f);
-    const glm::mat4 corners = glm::ortho(position.x, position.x + dimension.x, position.y,
-                                         position.y + dimension.y, -1.0f, 1.0f);
-    ASSERT_FALSE(sameBits(expected, corners));
-    EXPECT_TRUE(matNear(view.projection(), corners));
-    EXPECT_TRUE(sameBits(view.projection(), expected));
+    const struct {
+        glm::vec2 position, dimension;
+        bool nearEdgesRound;
+    } cases[] = {
+        {{0.7f, 3.3f}, {1.3f, 0.7f}, false},
+        {{2.458034f, 2.458034f}, {84.03641f, 84.03641f}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.position.x << ", " << c.dimension.x);
+        const View view(c.position, c.dimension, -1.0f, 1.0f);
+        const glm::mat4 expected = throughCentre(c.position, c.dimension, -1.0f, 1.0f);
+        const glm::mat4 corners =
+            glm::ortho(c.position.x, c.position.x + c.dimension.x, c.position.y,
+                       c.position.y + c.dimension.y, -1.0f, 1.0f);
+        ASSERT_FALSE(sameBits(expected, corners));
+        if (c.nearEdgesRound) {
+            // The near edges alone from the corner: only the translation column changes.
+            const float halfWidth = c.dimension.x / 2.0f;
+            ASSERT_NE(c.position.x + halfWidth - halfWidth, c.position.x);
+            const glm::mat4 nearFromCorner = glm::ortho(
+                c.position.x, (c.position.x + halfWidth) + halfWidth, c.position.y,
+                (c.dimension.y / 2.0f + c.position.y) + c.dimension.y / 2.0f, -1.0f, 1.0f);
+            ASSERT_FALSE(sameBits(expected, nearFromCorner));
+        }
+        EXPECT_TRUE(matNear(view.projection(), corners));
+        EXPECT_TRUE(sameBits(view.projection(), expected));
+    }
 }
 
 // A projection setter changes the projection only: the view keeps its bits and storage.
