@@ -36,9 +36,6 @@ public:
         return projectionMatrix;
     }
 
-    // Public and virtual, as Camera's: a camera may be deleted through either base.
-    ~LazyCamera() override = default;
-
 protected:
     LazyCamera() = default;
     LazyCamera(const LazyCamera&) = default;
