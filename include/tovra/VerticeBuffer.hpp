@@ -28,7 +28,8 @@ class VertexArray;
 /// binds its vertex array, then the new buffer, and records one attribute per layout value in
 /// the vertex array: attribute i takes that value's count of floats, not normalised, the
 /// stride being the layout's weight; each attribute is enabled. Both stay bound. The vertex
-/// array is referenced, not owned, and must outlive the buffer. Neither copyable nor movable.
+/// array is referenced, not owned, and must outlive the buffer; it may move (its GL name is
+/// kept). Movable, not copyable (see `DynamicBuffer`); a moved-from buffer draws nothing.
 /// Vertex buffers compare by GL name alone. A `layout::MAT4` value takes four locations, one
 /// `vec4` column each.
 ///
