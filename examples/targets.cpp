@@ -327,10 +327,9 @@ int run(const Options& options, GLFWwindow* window) {
 
         glDepthFunc(GL_LEQUAL);
         skyProgram.use();
-        glm::mat4 rotation = camera.view();
-        rotation[3] = glm::vec4{0.0f, 0.0f, 0.0f, 1.0f};
+        // The sky is infinitely far: the view without its translation.
         skyProgram.setUniform("uInverseViewProjection",
-                              glm::inverse(camera.projection() * rotation));
+                              glm::inverse(camera.projection() * camera.viewRotation()));
         skyProgram.setUniform("uSky", 2);
         sky.bind();
         screen.bind();

@@ -78,14 +78,16 @@ int main(int argc, char** argv) {
     }
 
     try {
+        // Kept to the end of the process, as a program's only drawing context usually is:
+        // released, the last context of a display lets Mesa unload its driver, whose last
+        // allocations leak checkers then report as leaks of no known module. Made first for
+        // the same reason: devices() makes and releases a context on each device.
+        static const tovra::HeadlessContext& drawing =
+            *new tovra::HeadlessContext(settings(device, nullptr));
         for (const tovra::HeadlessContext::Device& each : tovra::HeadlessContext::devices())
             std::cout << "EGL device " << each.index << ": " << each.renderer
                       << (each.software ? " (software)" : "")
                       << (each.drmNode.empty() ? "" : ", " + each.drmNode) << '\n';
-
-        // Kept to the end of the process, as a program's only drawing context usually is.
-        static const tovra::HeadlessContext& drawing =
-            *new tovra::HeadlessContext(settings(device, nullptr));
         std::promise<Upload> handed;
         std::promise<void> done;
         std::thread uploader(uploadPicture, std::cref(drawing), std::ref(handed),

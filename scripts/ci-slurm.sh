@@ -114,7 +114,7 @@ runuser -u munge -- /usr/sbin/munged --foreground --force --socket="$socket" \
     --log-file="$work/munge/munged.log" --seed-file="$work/munge/munged.seed" \
     >"$work/munged.out" 2>&1 &
 munge_runner=$!
-within 30 sh -c "munge -n -S '$socket' | unmunge -S '$socket'"
+within 60 sh -c "munge -n -S '$socket' | unmunge -S '$socket'"
 
 host=$(hostname -s)
 set -- $(free_ports)
@@ -152,10 +152,10 @@ export SLURM_CONF="$work/slurm.conf"
 
 /usr/sbin/slurmctld -D -i -f "$SLURM_CONF" >"$work/slurmctld.out" 2>&1 &
 pids="$pids $!"
-within 60 scontrol ping
+within 120 scontrol ping
 /usr/sbin/slurmd -D -f "$SLURM_CONF" >"$work/slurmd.out" 2>&1 &
 pids="$pids $!"
-within 60 sh -c "sinfo -h -N -o %t | grep -qx idle"
+within 120 sh -c "sinfo -h -N -o %t | grep -qx idle"
 echo "== ci-slurm: one-node cluster up on $host (ports $controller_port, $node_port)"
 
 # The README's recipe: one task per shard, each writing its poses under their own numbers.

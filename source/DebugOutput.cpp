@@ -161,13 +161,13 @@ detail::ContextHandles currentContext() {
     if (const EGLContext egl = eglGetCurrentContext(); egl != EGL_NO_CONTEXT) {
         current.display = eglGetCurrentDisplay();
         current.context = egl;
-        current.draw = reinterpret_cast<std::uintptr_t>(eglGetCurrentSurface(EGL_DRAW));
-        current.read = reinterpret_cast<std::uintptr_t>(eglGetCurrentSurface(EGL_READ));
+        current.drawSurface = eglGetCurrentSurface(EGL_DRAW);
+        current.readSurface = eglGetCurrentSurface(EGL_READ);
     } else if (const GLXContext glx = glXGetCurrentContext(); glx != nullptr) {
         current.display = glXGetCurrentDisplay();
         current.context = glx;
-        current.draw = glXGetCurrentDrawable();
-        current.read = glXGetCurrentReadDrawable();
+        current.drawable = glXGetCurrentDrawable();
+        current.readDrawable = glXGetCurrentReadDrawable();
         current.glx = true;
     }
     return current;
@@ -181,14 +181,11 @@ bool sameContext(const detail::ContextHandles& a, const detail::ContextHandles& 
 /// is current on another thread, or gone).
 bool makeCurrent(const detail::ContextHandles& wanted) {
     if (wanted.glx)
-        return glXMakeContextCurrent(static_cast<Display*>(wanted.display), wanted.draw,
-                                     wanted.read, static_cast<GLXContext>(wanted.context)) == True;
-    // The surfaces were stored as integers, GLX's drawables being XIDs; EGL's go back as
-    // the pointers they were.
-    // NOLINTBEGIN(performance-no-int-to-ptr)
-    return eglMakeCurrent(wanted.display, reinterpret_cast<EGLSurface>(wanted.draw),
-                          reinterpret_cast<EGLSurface>(wanted.read), wanted.context) == EGL_TRUE;
-    // NOLINTEND(performance-no-int-to-ptr)
+        return glXMakeContextCurrent(static_cast<Display*>(wanted.display), wanted.drawable,
+                                     wanted.readDrawable,
+                                     static_cast<GLXContext>(wanted.context)) == True;
+    return eglMakeCurrent(wanted.display, wanted.drawSurface, wanted.readSurface, wanted.context) ==
+           EGL_TRUE;
 }
 
 /// Puts `previous` back after `borrowed` was made current, or leaves no context current.
@@ -251,6 +248,8 @@ DebugOutput::~DebugOutput() {
     const std::lock_guard lock(shared.mutex);
     std::vector<DebugOutput*>& owners = shared.owners;
     const auto at = std::find(owners.begin(), owners.end(), this);
+    if (at == owners.end())
+        return;
     const auto newer = std::find_if(at + 1, owners.end(), [this](const DebugOutput* other) {
         return sameContext(other->context, context);
     });

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "detail/Blit.hpp"
 #include "detail/GLName.hpp"
 #include "detail/GLQuery.hpp"
+#include "detail/Hex.hpp"
 #include "detail/Label.hpp"
 #include "detail/PackRead.hpp"
 #include "detail/PixelFormat.hpp"
@@ -30,7 +33,7 @@ constexpr GLbitfield blitBits = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_S
 
 /// What the two-size constructor makes: an unsized GL_RGB colour texture and a
 /// GL_DEPTH24_STENCIL8 renderbuffer.
-constexpr FrameBuffer::Settings plainSettings{GL_RGB, 0, false, GL_DEPTH24_STENCIL8, 1};
+const FrameBuffer::Settings plainSettings{GL_RGB, 0, false, GL_DEPTH24_STENCIL8, 1, std::nullopt};
 
 GLsizei side(GLuint value) {
     return static_cast<GLsizei>(value);
@@ -52,10 +55,17 @@ std::string attachmentName(GLenum attachment) {
 }
 
 /// A target's settings as messages name them: "colour GL_RGBA8, samples 0, depth
-/// GL_DEPTH24_STENCIL8 renderbuffer".
+/// GL_DEPTH24_STENCIL8 renderbuffer", or "colours {GL_RGBA16F, GL_R32UI}, ..." when listed.
 std::string describe(const FrameBuffer::Settings& settings) {
-    return "colour " + detail::enumName(settings.colour) + ", samples " +
-           std::to_string(settings.samples) + ", depth " + detail::enumName(settings.depth) +
+    std::string colour = "colour " + detail::enumName(settings.colour);
+    if (settings.colours) {
+        colour = "colours {";
+        for (std::size_t i = 0; i < settings.colours->size(); ++i)
+            colour += (i == 0 ? "" : ", ") + detail::enumName((*settings.colours)[i]);
+        colour += "}";
+    }
+    return colour + ", samples " + std::to_string(settings.samples) + ", depth " +
+           detail::enumName(settings.depth) +
            (settings.depthTexture ? " texture" : " renderbuffer");
 }
 
@@ -104,7 +114,13 @@ FrameBuffer::FrameBuffer(GLuint width, GLuint height, const Settings& settings, 
     if (checked)
         detail::checkSettings(width, height,
                               {settings.colour, settings.samples, settings.depthTexture,
-                               settings.depth, settings.colourAttachments});
+                               settings.depth, settings.colourAttachments,
+                               settings.colours ? &*settings.colours : nullptr});
+    formats =
+        settings.colours
+            ? *settings.colours
+            : std::vector<GLenum>(static_cast<std::size_t>(std::max(settings.colourAttachments, 0)),
+                                  settings.colour);
     // The two-size target leaves its storage bound and reports failure in words of its own.
     const bool plain = unsized(settings.colour);
     const GLint previous = plain ? 0 : detail::integer(GL_FRAMEBUFFER_BINDING);
@@ -115,17 +131,21 @@ FrameBuffer::FrameBuffer(GLuint width, GLuint height, const Settings& settings, 
         glGenFramebuffers(1, &id);
         detail::requireName(id, "FrameBuffer", "glGenFramebuffers");
         glBindFramebuffer(GL_FRAMEBUFFER, id);
-        if (settings.samples > 0) {
-            // A multisampled target has no colour texture: the name the member made goes.
+        if (settings.samples > 0 || formats.empty()) {
+            // A multisampled or depth-only target has no colour texture: the name the member
+            // made goes.
             const Texture unused = std::move(colour);
         }
-        for (GLsizei i = 0; i < settings.colourAttachments; ++i)
+        for (GLsizei i = 0; i < attachments(); ++i)
             makeColour(i);
-        if (settings.colourAttachments > 1) {
-            std::vector<GLenum> buffers(static_cast<std::size_t>(settings.colourAttachments));
+        if (attachments() > 1) {
+            std::vector<GLenum> buffers(formats.size());
             for (std::size_t i = 0; i < buffers.size(); ++i)
                 buffers[i] = colourAttachment(static_cast<GLsizei>(i));
-            glDrawBuffers(settings.colourAttachments, buffers.data());
+            glDrawBuffers(attachments(), buffers.data());
+        } else if (formats.empty()) {
+            glDrawBuffer(GL_NONE);
+            glReadBuffer(GL_NONE);
         }
         makeDepth();
     } catch (const detail::missing_name&) {
@@ -165,7 +185,7 @@ GLenum FrameBuffer::missingAttachment() const {
                                               GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
         return static_cast<GLuint>(attached) == name;
     };
-    for (GLsizei i = 0; i < kind.colourAttachments; ++i) {
+    for (GLsizei i = 0; i < attachments(); ++i) {
         const auto index = static_cast<std::size_t>(i);
         const GLuint name = kind.samples > 0 ? colourBuffers[index].name()
                             : i == 0         ? colour.identifier()
@@ -185,15 +205,17 @@ void FrameBuffer::makeColour(GLsizei index) {
     const GLenum attachment = colourAttachment(index);
     if (kind.samples > 0) {
         colourBuffers.push_back(detail::Renderbuffer::make("FrameBuffer"));
-        colourBuffers.back().allocate(kind.colour, kind.samples, side(frameWidth),
-                                      side(frameHeight));
+        colourBuffers.back().allocate(formats[static_cast<std::size_t>(index)], kind.samples,
+                                      side(frameWidth), side(frameHeight));
         colourBuffers.back().attach(attachment);
         return;
     }
     Texture& texture = index == 0 ? colour : moreColours.emplace_back(0, GL_TEXTURE_2D);
-    if (unsized(kind.colour)) {
+    const detail::PixelFormat& format =
+        *detail::findFormat(formats[static_cast<std::size_t>(index)]);
+    if (!format.sized) {
         try {
-            texture.store(side(frameWidth), side(frameHeight), nullptr, kind.colour);
+            texture.store(side(frameWidth), side(frameHeight), nullptr, format.value);
         } catch (const detail::missing_name&) {
             throw;
         } catch (const std::runtime_error&) {
@@ -205,12 +227,12 @@ void FrameBuffer::makeColour(GLsizei index) {
         texture.setWraping(Texture::Wraping::CLAMP_TO_EDGE, 3);
     } else {
         glBindTexture(GL_TEXTURE_2D, texture.identifier());
-        targetSampling(GL_LINEAR);
+        // GL filters no integer format: such a texture would sample as zeros.
+        targetSampling(detail::integerFormat(format) ? GL_NEAREST : GL_LINEAR);
         // Storage GL could not make leaves its attachment incomplete, which the completeness
         // check reports.
-        static_cast<void>(allocate(texture, *detail::findFormat(kind.colour), side(frameWidth),
-                                   side(frameHeight)));
-        texture.stored = kind.colour;
+        static_cast<void>(allocate(texture, format, side(frameWidth), side(frameHeight)));
+        texture.stored = format.value;
     }
     glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, texture.identifier(), 0);
 }
@@ -334,18 +356,19 @@ bool FrameBuffer::specifyStorage() {
     const auto width = side(frameWidth);
     const auto height = side(frameHeight);
     bool made = true;
-    for (const detail::Renderbuffer& buffer : colourBuffers) {
-        buffer.allocate(kind.colour, kind.samples, width, height);
+    for (std::size_t i = 0; i < colourBuffers.size(); ++i) {
+        colourBuffers[i].allocate(formats[i], kind.samples, width, height);
         made = detail::Renderbuffer::madeAt(width, height) && made;
     }
-    if (kind.samples == 0) {
-        const detail::PixelFormat& format = *detail::findFormat(kind.colour);
+    if (kind.samples == 0 && !formats.empty()) {
+        const detail::PixelFormat& format = *detail::findFormat(formats[0]);
         made = allocate(colour, format, width, height) && made;
         // The two-size constructor's texture: unsized, with a mipmap chain.
-        if (unsized(kind.colour))
+        if (!format.sized)
             glGenerateMipmap(GL_TEXTURE_2D);
-        for (const Texture& more : moreColours)
-            made = allocate(more, format, width, height) && made;
+        for (std::size_t i = 0; i < moreColours.size(); ++i)
+            made = allocate(moreColours[i], *detail::findFormat(formats[i + 1]), width, height) &&
+                   made;
     }
     const detail::PixelFormat& depth = *detail::findFormat(kind.depth);
     if (depthTextureObject)
@@ -365,10 +388,10 @@ const Texture& FrameBuffer::texture(GLsizei attachment) const {
     if (kind.samples > 0)
         throw std::logic_error("FrameBuffer::texture: a multisampled target has no colour "
                                "texture; blitTo a single-sampled one and sample its texture");
-    if (attachment < 0 || attachment >= kind.colourAttachments)
+    if (attachment < 0 || attachment >= attachments())
         throw std::out_of_range("FrameBuffer::texture: colour attachment " +
                                 std::to_string(attachment) + " of a target of " +
-                                std::to_string(kind.colourAttachments));
+                                std::to_string(attachments()));
     return attachment == 0 ? colour : moreColours[static_cast<std::size_t>(attachment - 1)];
 }
 
@@ -444,20 +467,24 @@ void FrameBuffer::blitTo(FrameBuffer& target, GLbitfield mask, GLenum filter) co
     };
     if (target.kind.samples > 0)
         refuse("GL blits onto single-sampled targets only");
-    if ((mask & GL_COLOR_BUFFER_BIT) != 0) {
-        const detail::PixelFormat& from = *detail::findFormat(kind.colour);
-        const detail::PixelFormat& onto = *detail::findFormat(target.kind.colour);
-        const auto integers = [](const detail::PixelFormat& format) {
+    if ((mask & GL_COLOR_BUFFER_BIT) != 0 && !formats.empty()) {
+        const auto integers = [](GLenum value) {
+            const detail::PixelFormat& format = *detail::findFormat(value);
             return detail::integerFormat(format) ? format.kind : detail::FormatKind::normalised;
         };
-        if (integers(from) != integers(onto))
-            refuse("colour copies only between two integer formats of one signedness or two "
-                   "formats that are not integer");
-        if (filter == GL_LINEAR && detail::integerFormat(from))
-            refuse("integer colour needs GL_NEAREST");
+        // Attachment i onto attachment i, or a lone attachment onto every one of the other.
+        const std::size_t pairs = std::min(formats.size(), target.formats.size());
+        const std::size_t drawn = pairs > 1 ? pairs : target.formats.size();
+        for (std::size_t i = 0; i < drawn; ++i) {
+            const GLenum from = formats[pairs > 1 ? i : 0];
+            if (integers(from) != integers(target.formats[i]))
+                refuse("colour copies only between two integer formats of one signedness or two "
+                       "formats that are not integer");
+            if (filter == GL_LINEAR && integers(from) != detail::FormatKind::normalised)
+                refuse("integer colour needs GL_NEAREST");
+        }
     }
-    blitOnto(target.id, target.frameWidth, target.frameHeight, target.kind.colourAttachments, mask,
-             filter);
+    blitOnto(target.id, target.frameWidth, target.frameHeight, target.attachments(), mask, filter);
 }
 
 void FrameBuffer::blitToDefaultFrameBuffer(GLuint width, GLuint height, GLbitfield mask,
@@ -495,12 +522,11 @@ void FrameBuffer::blitOnto(GLuint draw, GLuint drawWidth, GLuint drawHeight,
                                            "has no window framebuffer (" +
                                            detail::enumName(status) + ")");
     }
-    detail::blit({id, frameWidth, frameHeight, kind.colourAttachments},
+    detail::blit({id, frameWidth, frameHeight, attachments()},
                  {draw, drawWidth, drawHeight, drawAttachments}, mask, filter);
 }
 
-std::vector<float> FrameBuffer::readPixels(GLenum format, std::size_t components, const char* what,
-                                           GLsizei attachment) const {
+void FrameBuffer::requireReadable(const char* what, GLsizei attachment) const {
     if (id == 0)
         throw std::logic_error(std::string("FrameBuffer::") + what +
                                ": the frame buffer was moved from");
@@ -508,23 +534,43 @@ std::vector<float> FrameBuffer::readPixels(GLenum format, std::size_t components
         throw std::logic_error(std::string("FrameBuffer::") + what +
                                ": a multisampled target cannot be read; blitTo a "
                                "single-sampled one first");
-    if (attachment < 0 || attachment >= kind.colourAttachments)
+    if (attachment != depthRead && (attachment < 0 || attachment >= attachments()))
         throw std::out_of_range(std::string("FrameBuffer::") + what + ": colour attachment " +
                                 std::to_string(attachment) + " of a target of " +
-                                std::to_string(kind.colourAttachments));
-    std::vector<float> values(std::size_t{frameWidth} * frameHeight * components);
+                                std::to_string(attachments()));
+}
+
+void FrameBuffer::readRegion(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
+                             GLenum type, void* data, GLsizei attachment) const {
     const detail::FramebufferBinding binding(GL_READ_FRAMEBUFFER, GL_READ_FRAMEBUFFER_BINDING, id);
     const detail::TightPacking packing;
+    if (attachment == depthRead) {
+        glReadPixels(x, y, width, height, format, type, data);
+        return;
+    }
     // The read buffer belongs to the framebuffer object: set for a colour read, then put back.
     const GLenum wanted = colourAttachment(attachment);
-    GLint readBuffer = static_cast<GLint>(wanted);
-    if (format != GL_DEPTH_COMPONENT)
-        glGetIntegerv(GL_READ_BUFFER, &readBuffer);
-    if (readBuffer != static_cast<GLint>(wanted))
+    const auto readBuffer = static_cast<GLenum>(detail::integer(GL_READ_BUFFER));
+    if (readBuffer != wanted)
         glReadBuffer(wanted);
-    glReadPixels(0, 0, side(frameWidth), side(frameHeight), format, GL_FLOAT, values.data());
-    if (readBuffer != static_cast<GLint>(wanted))
-        glReadBuffer(static_cast<GLenum>(readBuffer));
+    glReadPixels(x, y, width, height, format, type, data);
+    if (readBuffer != wanted)
+        glReadBuffer(readBuffer);
+}
+
+std::vector<float> FrameBuffer::readPixels(GLenum format, std::size_t components, const char* what,
+                                           GLsizei attachment) const {
+    requireReadable(what, attachment);
+    if (attachment != depthRead &&
+        detail::integerFormat(*detail::findFormat(formats[static_cast<std::size_t>(attachment)])))
+        throw std::invalid_argument(
+            std::string("FrameBuffer::") + what + ": colour attachment " +
+            std::to_string(attachment) + " is of integer format " +
+            detail::enumName(formats[static_cast<std::size_t>(attachment)]) +
+            "; read it with readAs");
+    std::vector<float> values(std::size_t{frameWidth} * frameHeight * components);
+    readRegion(0, 0, side(frameWidth), side(frameHeight), format, GL_FLOAT, values.data(),
+               attachment);
     return values;
 }
 
@@ -533,7 +579,118 @@ std::vector<float> FrameBuffer::readFloats(GLsizei attachment) const {
 }
 
 std::vector<float> FrameBuffer::readDepth() const {
-    return readPixels(GL_DEPTH_COMPONENT, 1, "readDepth", 0);
+    return readPixels(GL_DEPTH_COMPONENT, 1, "readDepth", depthRead);
+}
+
+namespace {
+
+template <class T>
+constexpr GLenum componentType() {
+    if constexpr (std::is_same_v<T, float>)
+        return GL_FLOAT;
+    else if constexpr (std::is_same_v<T, std::uint32_t>)
+        return GL_UNSIGNED_INT;
+    else
+        return GL_INT;
+}
+
+} // namespace
+
+template <class T>
+std::vector<T> FrameBuffer::readAs(GLsizei attachment) const {
+    requireReadable("readAs", attachment);
+    const detail::PixelFormat& format =
+        *detail::findFormat(formats[static_cast<std::size_t>(attachment)]);
+    constexpr GLenum type = componentType<T>();
+    const bool integer = detail::integerFormat(format);
+    const bool suits = type == GL_FLOAT ? !integer
+                       : type == GL_UNSIGNED_INT
+                           ? format.kind == detail::FormatKind::unsignedInteger
+                           : format.kind == detail::FormatKind::signedInteger;
+    if (!suits)
+        throw std::invalid_argument("FrameBuffer::readAs: colour attachment " +
+                                    std::to_string(attachment) + " of format " + format.name +
+                                    " is not read as " +
+                                    (type == GL_FLOAT          ? "float"
+                                     : type == GL_UNSIGNED_INT ? "std::uint32_t"
+                                                               : "std::int32_t") +
+                                    " values");
+    std::vector<T> values(std::size_t{frameWidth} * frameHeight *
+                          static_cast<std::size_t>(format.channels));
+    readRegion(0, 0, side(frameWidth), side(frameHeight), format.pixelFormat, type, values.data(),
+               attachment);
+    return values;
+}
+
+template std::vector<float> FrameBuffer::readAs<float>(GLsizei) const;
+template std::vector<std::uint32_t> FrameBuffer::readAs<std::uint32_t>(GLsizei) const;
+template std::vector<std::int32_t> FrameBuffer::readAs<std::int32_t>(GLsizei) const;
+
+std::uint32_t FrameBuffer::readId(GLuint x, GLuint y, GLsizei attachment) const {
+    requireReadable("readId", attachment);
+    const GLenum format = formats[static_cast<std::size_t>(attachment)];
+    if (detail::findFormat(format)->kind != detail::FormatKind::unsignedInteger)
+        throw std::invalid_argument("FrameBuffer::readId: colour attachment " +
+                                    std::to_string(attachment) + " of format " +
+                                    detail::enumName(format) + " holds no unsigned integers");
+    if (x >= frameWidth || y >= frameHeight)
+        throw std::out_of_range("FrameBuffer::readId: pixel " + std::to_string(x) + ", " +
+                                std::to_string(y) + " is outside the target of " +
+                                std::to_string(frameWidth) + " x " + std::to_string(frameHeight));
+    GLuint value = 0;
+    if (glGetTextureSubImage == nullptr) {
+        readRegion(static_cast<GLint>(x), static_cast<GLint>(y), 1, 1, GL_RED_INTEGER,
+                   GL_UNSIGNED_INT, &value, attachment);
+        return value;
+    }
+    // Straight from the attachment's texture: no framebuffer or read buffer to set and put
+    // back, and of the pack state only what moves a single pixel.
+    const detail::OnePixelPacking packing;
+    glGetTextureSubImage(texture(attachment).identifier(), 0, static_cast<GLint>(x),
+                         static_cast<GLint>(y), 0, 1, 1, 1, GL_RED_INTEGER, GL_UNSIGNED_INT,
+                         sizeof value, &value);
+    return value;
+}
+
+void FrameBuffer::clearAttachment(GLsizei attachment, detail::FormatKind kindOfValue,
+                                  const void* value) {
+    if (id == 0)
+        throw std::logic_error("FrameBuffer::clear: the frame buffer was moved from");
+    if (attachment < 0 || attachment >= attachments())
+        throw std::out_of_range("FrameBuffer::clear: colour attachment " +
+                                std::to_string(attachment) + " of a target of " +
+                                std::to_string(attachments()));
+    const detail::PixelFormat& format =
+        *detail::findFormat(formats[static_cast<std::size_t>(attachment)]);
+    const detail::FormatKind kindOfFormat =
+        detail::integerFormat(format) ? format.kind : detail::FormatKind::floating;
+    if (kindOfFormat != kindOfValue) {
+        const char* wanted = kindOfFormat == detail::FormatKind::unsignedInteger ? "a glm::uvec4"
+                             : kindOfFormat == detail::FormatKind::signedInteger ? "a glm::ivec4"
+                                                                                 : "a glm::vec4";
+        throw std::invalid_argument("FrameBuffer::clear: colour attachment " +
+                                    std::to_string(attachment) + " of format " + format.name +
+                                    " is cleared with " + wanted);
+    }
+    const detail::FramebufferBinding binding(GL_DRAW_FRAMEBUFFER, GL_DRAW_FRAMEBUFFER_BINDING, id);
+    if (kindOfValue == detail::FormatKind::unsignedInteger)
+        glClearBufferuiv(GL_COLOR, attachment, static_cast<const GLuint*>(value));
+    else if (kindOfValue == detail::FormatKind::signedInteger)
+        glClearBufferiv(GL_COLOR, attachment, static_cast<const GLint*>(value));
+    else
+        glClearBufferfv(GL_COLOR, attachment, static_cast<const GLfloat*>(value));
+}
+
+void FrameBuffer::clear(GLsizei attachment, const glm::vec4& value) {
+    clearAttachment(attachment, detail::FormatKind::floating, &value[0]);
+}
+
+void FrameBuffer::clear(GLsizei attachment, const glm::uvec4& value) {
+    clearAttachment(attachment, detail::FormatKind::unsignedInteger, &value[0]);
+}
+
+void FrameBuffer::clear(GLsizei attachment, const glm::ivec4& value) {
+    clearAttachment(attachment, detail::FormatKind::signedInteger, &value[0]);
 }
 
 TextureBuffer FrameBuffer::read() const {
@@ -543,6 +700,11 @@ TextureBuffer FrameBuffer::read() const {
     if (kind.samples > 0)
         throw std::logic_error("FrameBuffer::read: a multisampled target cannot be read; "
                                "blitTo a single-sampled one first");
+    if (formats.empty())
+        throw std::logic_error("FrameBuffer::read: a depth-only target has no colour to read");
+    if (detail::integerFormat(*detail::findFormat(formats[0])))
+        throw std::invalid_argument("FrameBuffer::read: colour attachment 0 is of integer format " +
+                                    detail::enumName(formats[0]) + "; read it with readAs");
     GLint width = 0;
     GLint height = 0;
     {
@@ -568,27 +730,31 @@ TextureBuffer FrameBuffer::read() const {
 }
 
 PendingImage FrameBuffer::readAsync(GLenum format, GLsizei attachment) const {
-    if (detail::channelsOf(format) == 0) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%04x", format);
-        throw std::invalid_argument(std::string("FrameBuffer::readAsync: format ") + hex +
+    if (detail::channelsOf(format) == 0)
+        throw std::invalid_argument("FrameBuffer::readAsync: format " + detail::hex(format) +
                                     " is none of GL_RED, GL_RG, GL_RGB and GL_RGBA");
-    }
     if (id == 0)
         throw std::logic_error("FrameBuffer::readAsync: the frame buffer was moved from");
     if (kind.samples > 0)
         throw std::logic_error("FrameBuffer::readAsync: a multisampled target cannot be read; "
                                "blitTo a single-sampled one first");
-    if (attachment < 0 || attachment >= kind.colourAttachments)
+    if (attachment < 0 || attachment >= attachments())
         throw std::out_of_range("FrameBuffer::readAsync: colour attachment " +
                                 std::to_string(attachment) + " of a target of " +
-                                std::to_string(kind.colourAttachments));
+                                std::to_string(attachments()));
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
     detail::requireName(buffer, "PendingImage", "glGenBuffers");
     std::size_t capacity = 0;
-    detail::readIntoBuffer(id, colourAttachment(attachment), side(frameWidth), side(frameHeight),
-                           format, buffer, capacity);
+    if (!detail::readIntoBuffer(id, colourAttachment(attachment), side(frameWidth),
+                                side(frameHeight), format, buffer, capacity)) {
+        glDeleteBuffers(1, &buffer);
+        throw std::runtime_error(
+            "FrameBuffer::readAsync: GL could not make a pixel-pack buffer of " +
+            std::to_string(std::size_t{frameWidth} * frameHeight *
+                           static_cast<std::size_t>(detail::channelsOf(format))) +
+            " bytes");
+    }
     return {buffer, frameWidth, frameHeight, format};
 }
 

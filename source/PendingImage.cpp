@@ -36,7 +36,8 @@ PendingImage::PendingImage(PendingImage&& other) noexcept
     , done(std::exchange(other.done, std::nullopt))
     , imageWidth(other.imageWidth)
     , imageHeight(other.imageHeight)
-    , pixelFormat(other.pixelFormat) {}
+    , pixelFormat(other.pixelFormat)
+    , madeIn(other.madeIn) {}
 
 PendingImage& PendingImage::operator=(PendingImage&& other) noexcept {
     if (this != &other) {
@@ -46,13 +47,13 @@ PendingImage& PendingImage::operator=(PendingImage&& other) noexcept {
         imageWidth = other.imageWidth;
         imageHeight = other.imageHeight;
         pixelFormat = other.pixelFormat;
+        madeIn = other.madeIn;
     }
     return *this;
 }
 
 void PendingImage::release() noexcept {
-    if (buffer != 0)
-        glDeleteBuffers(1, &buffer);
+    madeIn.release(GL_BUFFER, buffer);
     buffer = 0;
     done.reset();
 }

@@ -20,6 +20,7 @@
 #include "detail/InfoLog.hpp"
 #include "detail/Label.hpp"
 #include "detail/ShaderText.hpp"
+#include "detail/UniformNames.hpp"
 #include "detail/UniformTypes.hpp"
 
 namespace tovra {
@@ -341,26 +342,10 @@ void Program::enterLongNames(GLint active) {
     }
 }
 
-/// The index of an element name "base[i]" (digits as std::to_string writes them), with the
-/// length of its base; nothing for another name.
-std::optional<std::pair<std::size_t, GLint>> Program::elementOf(const std::string& name) {
-    const std::size_t open = name.rfind('[');
-    if (open == std::string::npos || name.back() != ']' || open + 2 >= name.size())
-        return std::nullopt;
-    const char* const first = name.data() + open + 1;
-    const char* const last = name.data() + name.size() - 1;
-    GLint index = 0;
-    const auto [end, failure] = std::from_chars(first, last, index);
-    const bool digits = *first >= '0' && *first <= '9' && (*first != '0' || last - first == 1);
-    if (!digits || failure != std::errc{} || end != last)
-        return std::nullopt;
-    return std::pair{open, index};
-}
-
 bool Program::hasUniform(const std::string& name) const {
     if (uniforms.contains(name) || elements.contains(name))
         return true;
-    const auto element = elementOf(name);
+    const auto element = detail::elementOf(name);
     if (!element)
         return false;
     const auto array = arrays.find(name.substr(0, element->first));
@@ -420,9 +405,9 @@ bool Program::reload() {
     for (const Attached& stage : attached)
         sources.emplace_back(stage.file, stage.categorie);
     // Includes may have come or gone: the new texts' files are the ones watched from now on.
-    auto source = sources.begin();
+    auto built = sources.begin();
     for (Attached& stage : attached)
-        stage.files = (source++)->files();
+        stage.files = (built++)->files();
 
     const GLuint fresh = glCreateProgram();
     detail::requireName(fresh, "Program", "glCreateProgram");
@@ -477,7 +462,7 @@ std::optional<Program::Slot> Program::find(const std::string& name) const {
     if (where == -1)
         return std::nullopt;
     elements.emplace(name, static_cast<GLuint>(where));
-    const std::string first = name.substr(0, elementOf(name)->first) + "[0]";
+    const std::string first = name.substr(0, detail::elementOf(name)->first) + "[0]";
     if (const auto array = uniforms.find(first); array != uniforms.end())
         types[where] = slotOf(array->second).type;
     return slotOf(static_cast<GLuint>(where));
@@ -491,51 +476,19 @@ Program::Slot Program::slot(const std::string& name) const {
 }
 
 void Program::refuseStruct(const std::string& name) const {
-    // A struct, or an array of structs, has only its members set.
-    std::vector<std::string> members;
-    for (const auto& [key, where] : uniforms)
-        if (key.size() > name.size() && key.starts_with(name) &&
-            (key[name.size()] == '.' || key[name.size()] == '['))
-            members.push_back(key);
-    if (!members.empty() && !name.empty()) {
-        std::sort(members.begin(), members.end());
-        std::string list;
-        for (std::size_t i = 0; i < std::min<std::size_t>(members.size(), 6); ++i)
-            list += (i == 0 ? "" : ", ") + members[i];
-        if (members.size() > 6)
-            list += " and " + std::to_string(members.size() - 6) + " more";
-        throw std::invalid_argument("Cannot set uniform \"" + name + "\" of program " +
-                                    std::to_string(id) +
-                                    ": it is a struct or an array of structs, which GL sets "
-                                    "member by member: " +
-                                    list + ".");
-    }
+    if (auto refusal = detail::structRefusal(id, uniforms, name))
+        throw std::invalid_argument(*refusal);
 }
 
 std::string Program::absence(const std::string& name) const {
-    std::string files;
-    for (const Attached& stage : attached)
-        files += (files.empty() ? "" : ", ") + stage.file.string();
-    std::string text = "Program " + std::to_string(id) + " (" +
-                       (files.empty() ? std::string("no stage attached") : files) +
-                       ") has no active uniform \"" + name + "\": ";
-    const std::string base = name.substr(0, name.find_first_of("[."));
-    if (const auto element = elementOf(name))
-        if (const auto array = arrays.find(name.substr(0, element->first)); array != arrays.end())
-            return text + "the array has " + std::to_string(array->second) + " elements";
-    const bool baseActive = std::any_of(uniforms.begin(), uniforms.end(), [&](const auto& entry) {
-        return entry.first.starts_with(base) &&
-               (entry.first.size() == base.size() || entry.first[base.size()] == '[' ||
-                entry.first[base.size()] == '.');
-    });
-    if (!base.empty() && baseActive)
-        return text + "\"" + base + "\" is active, but has no member or element of this name";
-    for (const Attached& stage : attached)
+    std::vector<std::filesystem::path> stageFiles;
+    std::vector<std::filesystem::path> every;
+    for (const Attached& stage : attached) {
+        stageFiles.push_back(stage.file);
         for (const Source::File& file : stage.files)
-            if (detail::declaresUniform(file.path, base))
-                return text + "it is declared in " + file.path.string() +
-                       " but not active (the compiler removed it as unused)";
-    return text + "no shader of the program declares it (unknown)";
+            every.push_back(file.path);
+    }
+    return detail::absentUniform({id, uniforms, arrays, stageFiles, every}, name);
 }
 
 Program::Slot Program::remember(const char* name, std::size_t length) const {

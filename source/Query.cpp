@@ -1,7 +1,6 @@
 #include <GL/glew.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -9,6 +8,7 @@
 #include <tovra/Query.hpp>
 
 #include "detail/GLVersion.hpp"
+#include "detail/Hex.hpp"
 
 namespace tovra {
 
@@ -35,14 +35,11 @@ const char* nameOf(GLenum target) {
 
 Query::Query(GLenum target)
     : kind(target) {
-    if (nameOf(target) == nullptr) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%04x", target);
+    if (nameOf(target) == nullptr)
         throw std::invalid_argument(
-            std::string("Query target ") + hex +
+            "Query target " + detail::hex(target) +
             " is none of GL_TIME_ELAPSED, GL_SAMPLES_PASSED, GL_ANY_SAMPLES_PASSED, "
             "GL_PRIMITIVES_GENERATED and GL_TIMESTAMP");
-    }
     if ((target == GL_TIME_ELAPSED || target == GL_TIMESTAMP) &&
         !detail::contextHas(3, 3, "GL_ARB_timer_query"))
         throw std::runtime_error(std::string("Query ") + nameOf(target) +
@@ -54,28 +51,28 @@ Query::Query(GLenum target)
 }
 
 Query::~Query() {
-    if (running)
+    if (running && madeIn.current())
         glEndQuery(kind);
-    if (id != 0)
-        glDeleteQueries(1, &id);
+    madeIn.release(GL_QUERY, id);
 }
 
 Query::Query(Query&& other) noexcept
     : id(std::exchange(other.id, 0))
     , kind(other.kind)
     , running(std::exchange(other.running, false))
-    , issued(std::exchange(other.issued, false)) {}
+    , issued(std::exchange(other.issued, false))
+    , madeIn(other.madeIn) {}
 
 Query& Query::operator=(Query&& other) noexcept {
     if (this != &other) {
-        if (running)
+        if (running && madeIn.current())
             glEndQuery(kind);
-        if (id != 0)
-            glDeleteQueries(1, &id);
+        madeIn.release(GL_QUERY, id);
         id = std::exchange(other.id, 0);
         kind = other.kind;
         running = std::exchange(other.running, false);
         issued = std::exchange(other.issued, false);
+        madeIn = other.madeIn;
     }
     return *this;
 }
@@ -139,6 +136,12 @@ bool Query::ready() const {
 
 std::uint64_t Query::result() const {
     requireResult("result");
+    // The 64-bit read comes with timer queries (GL 3.3); counts fit the 32-bit one before.
+    if (glGetQueryObjectui64v == nullptr) {
+        GLuint count = 0;
+        glGetQueryObjectuiv(id, GL_QUERY_RESULT, &count);
+        return count;
+    }
     GLuint64 value = 0;
     glGetQueryObjectui64v(id, GL_QUERY_RESULT, &value);
     return value;

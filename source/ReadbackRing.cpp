@@ -37,7 +37,8 @@ ReadbackRing::~ReadbackRing() {
 ReadbackRing::ReadbackRing(ReadbackRing&& other) noexcept
     : slots(std::exchange(other.slots, {}))
     , oldest(std::exchange(other.oldest, 0))
-    , count(std::exchange(other.count, 0)) {}
+    , count(std::exchange(other.count, 0))
+    , madeIn(other.madeIn) {}
 
 ReadbackRing& ReadbackRing::operator=(ReadbackRing&& other) noexcept {
     if (this != &other) {
@@ -45,14 +46,14 @@ ReadbackRing& ReadbackRing::operator=(ReadbackRing&& other) noexcept {
         slots = std::exchange(other.slots, {});
         oldest = std::exchange(other.oldest, 0);
         count = std::exchange(other.count, 0);
+        madeIn = other.madeIn;
     }
     return *this;
 }
 
 void ReadbackRing::release() noexcept {
-    for (Slot& slot : slots)
-        if (slot.buffer != 0)
-            glDeleteBuffers(1, &slot.buffer);
+    for (const Slot& slot : slots)
+        madeIn.release(GL_BUFFER, slot.buffer);
     slots.clear();
     oldest = 0;
     count = 0;
@@ -70,9 +71,12 @@ void ReadbackRing::push(const FrameBuffer& target) {
         throw std::logic_error("ReadbackRing::push: a multisampled target cannot be read; "
                                "blitTo a single-sampled one first");
     Slot& slot = slots[(oldest + count) % slots.size()];
-    detail::readIntoBuffer(
-        target.identifier(), GL_COLOR_ATTACHMENT0, static_cast<GLsizei>(target.width()),
-        static_cast<GLsizei>(target.height()), GL_RGBA, slot.buffer, slot.capacity);
+    if (!detail::readIntoBuffer(
+            target.identifier(), GL_COLOR_ATTACHMENT0, static_cast<GLsizei>(target.width()),
+            static_cast<GLsizei>(target.height()), GL_RGBA, slot.buffer, slot.capacity))
+        throw std::runtime_error("ReadbackRing::push: GL could not make a pixel-pack buffer of " +
+                                 std::to_string(std::size_t{target.width()} * target.height() * 4) +
+                                 " bytes");
     slot.done.emplace();
     slot.width = target.width();
     slot.height = target.height();

@@ -103,7 +103,8 @@ StreamBufferBytes::StreamBufferBytes(StreamBufferBytes&& other) noexcept
     , current(std::exchange(other.current, 0))
     , handedOut(std::exchange(other.handedOut, false))
     , staging(std::exchange(other.staging, {}))
-    , pending(std::exchange(other.pending, 0)) {}
+    , pending(std::exchange(other.pending, 0))
+    , madeIn(other.madeIn) {}
 
 StreamBufferBytes& StreamBufferBytes::operator=(StreamBufferBytes&& other) noexcept {
     if (this != &other) {
@@ -118,14 +119,14 @@ StreamBufferBytes& StreamBufferBytes::operator=(StreamBufferBytes&& other) noexc
         handedOut = std::exchange(other.handedOut, false);
         staging = std::exchange(other.staging, {});
         pending = std::exchange(other.pending, 0);
+        madeIn = other.madeIn;
     }
     return *this;
 }
 
 void StreamBufferBytes::release() noexcept {
     // Deleting a mapped buffer unmaps it.
-    if (buffer != 0)
-        glDeleteBuffers(1, &buffer);
+    madeIn.release(GL_BUFFER, buffer);
     buffer = 0;
     mapped = nullptr;
     fences.clear();

@@ -23,62 +23,17 @@
 #include "detail/PackRead.hpp"
 #include "detail/PixelFormat.hpp"
 #include "detail/PixelPack.hpp"
+#include "detail/SamplingValues.hpp"
 
 namespace tovra {
 
+using detail::anisotropic;
+using detail::filterName;
+using detail::magnifying;
+using detail::minifying;
+using detail::wrapping;
+
 namespace {
-
-bool wrapping(GLenum mode) {
-    switch (mode) {
-    case GL_CLAMP_TO_BORDER:
-    case GL_CLAMP_TO_EDGE:
-    case GL_REPEAT:
-    case GL_MIRRORED_REPEAT:
-    case GL_MIRROR_CLAMP_TO_EDGE:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool minifying(GLenum filter) {
-    switch (filter) {
-    case GL_NEAREST:
-    case GL_LINEAR:
-    case GL_NEAREST_MIPMAP_NEAREST:
-    case GL_LINEAR_MIPMAP_NEAREST:
-    case GL_NEAREST_MIPMAP_LINEAR:
-    case GL_LINEAR_MIPMAP_LINEAR:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool magnifying(GLenum filter) {
-    return filter == GL_NEAREST || filter == GL_LINEAR;
-}
-
-std::string filterName(GLenum filter) {
-    switch (filter) {
-    case GL_LINEAR:
-        return "GL_LINEAR";
-    case GL_NEAREST_MIPMAP_NEAREST:
-        return "GL_NEAREST_MIPMAP_NEAREST";
-    case GL_LINEAR_MIPMAP_NEAREST:
-        return "GL_LINEAR_MIPMAP_NEAREST";
-    case GL_NEAREST_MIPMAP_LINEAR:
-        return "GL_NEAREST_MIPMAP_LINEAR";
-    case GL_LINEAR_MIPMAP_LINEAR:
-        return "GL_LINEAR_MIPMAP_LINEAR";
-    default:
-        return detail::hex(filter);
-    }
-}
-
-bool anisotropic() {
-    return GLEW_EXT_texture_filter_anisotropic || GLEW_ARB_texture_filter_anisotropic;
-}
 
 constexpr GLint defaultWraping = GL_CLAMP_TO_BORDER;
 constexpr GLint defaultFilter = GL_NEAREST;
@@ -147,6 +102,7 @@ Texture::Texture(Texture&& other) noexcept
     , madeIn(other.madeIn)
     , target(other.target)
     , stored(std::exchange(other.stored, 0))
+    , immutable(std::exchange(other.immutable, Shape{}))
     , slot(other.slot)
     , sampling(std::exchange(other.sampling, Sampling{}))
     , labelText(std::move(other.labelText)) {}
@@ -158,6 +114,7 @@ Texture& Texture::operator=(Texture&& other) noexcept {
         madeIn = other.madeIn;
         target = other.target;
         stored = std::exchange(other.stored, 0);
+        immutable = std::exchange(other.immutable, Shape{});
         slot = other.slot;
         sampling = std::exchange(other.sampling, Sampling{});
         labelText = std::move(other.labelText);
@@ -353,8 +310,83 @@ void Texture::applySampling(GLint wraping, GLint filter, GLuint axes) {
         glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, glm::value_ptr(sampling.borderColour));
 }
 
+namespace {
+
+/// The sized format an unsized client format is stored as; any other unchanged.
+GLenum sizedOf(GLenum format) {
+    switch (format) {
+    case GL_RED:
+        return GL_R8;
+    case GL_RG:
+        return GL_RG8;
+    case GL_RGB:
+        return GL_RGB8;
+    case GL_RGBA:
+        return GL_RGBA8;
+    default:
+        return format;
+    }
+}
+
+} // namespace
+
+void Texture::allocate(GLsizei width, GLsizei height, GLsizei levels, GLenum internalFormat) {
+    const std::string what =
+        std::to_string(width) + " x " + std::to_string(height) + " x " + std::to_string(levels) +
+        " levels of " + detail::formatName(internalFormat) + " for texture " + std::to_string(id);
+    GLsizei most = 1;
+    for (GLsizei side = std::max(width, height); side > 1; side /= 2)
+        ++most;
+    const detail::PixelFormat* format = detail::findFormat(internalFormat);
+    if (width < 1 || height < 1 || levels < 1 || levels > most || format == nullptr ||
+        !format->sized)
+        throw std::invalid_argument("Cannot allocate " + what +
+                                    ": sides and levels must be at least 1, levels at most " +
+                                    std::to_string(most) + ", the format a sized one");
+    GLuint fresh = 0;
+    glGenTextures(1, &fresh);
+    detail::requireName(fresh, "Texture", "glGenTextures");
+    glBindTexture(target, fresh);
+    detail::relabel(GL_TEXTURE, fresh, labelText);
+    glTexStorage2D(target, levels, internalFormat, width, height);
+    GLint made = GL_FALSE;
+    glGetTexParameteriv(target, GL_TEXTURE_IMMUTABLE_FORMAT, &made);
+    if (made != GL_TRUE) {
+        glDeleteTextures(1, &fresh);
+        if (id != 0)
+            glBindTexture(target, id);
+        throw std::runtime_error("Cannot allocate " + what + ".");
+    }
+    release();
+    id = fresh;
+    madeIn = OwnerContext();
+    stored = internalFormat;
+    immutable = {width, height, levels};
+    // No chain to build: the levels exist, their contents undefined.
+    const bool mipmaps = std::exchange(sampling.mipmaps, false);
+    finishStore(defaultWraping, defaultFilter, target == GL_TEXTURE_CUBE_MAP ? 7U : 3U);
+    sampling.mipmaps = mipmaps;
+}
+
 void Texture::upload(GLsizei width, GLsizei height, const void* const* images, std::size_t count,
                      GLenum internalFormat, GLenum format, GLenum type) {
+    if (immutable.levels > 0) {
+        if (width != immutable.width || height != immutable.height ||
+            sizedOf(internalFormat) != sizedOf(stored))
+            throw std::invalid_argument(
+                "Texture " + std::to_string(id) + " has immutable storage of " +
+                std::to_string(immutable.width) + " x " + std::to_string(immutable.height) + " " +
+                detail::formatName(stored) + "; a store of " + std::to_string(width) + " x " +
+                std::to_string(height) + " " + detail::formatName(internalFormat) +
+                " needs allocate again");
+        glBindTexture(target, id);
+        const detail::TightUnpacking unpacking;
+        for (std::size_t i = 0; i < count; ++i)
+            glTexSubImage2D(count == 1 ? target
+                                       : static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i),
+                            0, 0, 0, width, height, format, type, images[i]);
+        return;
+    }
     // The new images are made under a new name while the old one stays, so that a failure
     // leaves the texture as it was.
     GLuint fresh = 0;
@@ -587,9 +619,13 @@ PendingImage Texture::readAsync(GLint level) const {
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
     detail::requireName(buffer, "PendingImage", "glGenBuffers");
-    detail::readTextureIntoBuffer(
-        target, bindingOf(target), id, level,
-        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, buffer);
+    const std::size_t bytes =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    if (!detail::readTextureIntoBuffer(target, bindingOf(target), id, level, bytes, buffer)) {
+        glDeleteBuffers(1, &buffer);
+        throw std::runtime_error("Texture::readAsync: GL could not make a pixel-pack buffer of " +
+                                 std::to_string(bytes) + " bytes");
+    }
     return {buffer, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), GL_RGBA};
 }
 

@@ -2,7 +2,6 @@
 
 #include <GL/glew.h>
 
-#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <string_view>
@@ -18,8 +17,11 @@ namespace detail {
 struct ContextHandles {
     void* display = nullptr;
     void* context = nullptr;
-    std::uintptr_t draw = 0;
-    std::uintptr_t read = 0;
+    // EGL's surfaces, or GLX's drawables (X ids).
+    void* drawSurface = nullptr;
+    void* readSurface = nullptr;
+    unsigned long drawable = 0;
+    unsigned long readDrawable = 0;
     bool glx = false;
 };
 

@@ -3,6 +3,8 @@
 #include <GL/glew.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <glm/vec4.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,7 @@ namespace tovra {
 
 namespace detail {
 class Renderbuffer;
+enum class FormatKind;
 } // namespace detail
 
 /// An offscreen render target of a fixed size: a GL framebuffer with a colour texture
@@ -67,6 +70,14 @@ public:
         /// GL_COLOR_ATTACHMENT0 onwards; the fragment shader's output `i` goes to attachment
         /// `i` (glDrawBuffers). At most GL_MAX_COLOR_ATTACHMENTS and GL_MAX_DRAW_BUFFERS.
         GLsizei colourAttachments = 1;
+        /// When set, the colour attachments instead, one sized format each, at
+        /// GL_COLOR_ATTACHMENT0 onwards (`colour` and `colourAttachments` are then unused):
+        /// any colour-renderable format of GL_RGBA8, GL_SRGB8_ALPHA8, the 8, 16 and 32-bit
+        /// normalised, float and integer formats (GL_R32UI for object IDs, GL_RGBA16F for
+        /// normals), e.g. `{GL_RGBA16F, GL_RGBA8, GL_R32UI}`. An integer attachment's texture
+        /// filters nearest. An empty list makes a depth-only target (no colour, glDrawBuffer
+        /// and glReadBuffer GL_NONE), e.g. a shadow map with `depthTexture`.
+        std::optional<std::vector<GLenum>> colours = std::nullopt;
 
         [[nodiscard]] bool operator==(const Settings&) const = default;
     };
@@ -198,6 +209,29 @@ public:
     /// The depth in [0, 1], width × height floats, bottom row first; otherwise as
     /// `readFloats`.
     [[nodiscard]] std::vector<float> readDepth() const;
+    /// Colour attachment `attachment` in its format's own components per pixel, in GL's
+    /// order (a GL_R32UI attachment: one value a pixel), bottom row first, with one
+    /// glReadPixels in the format table's pixel format and T's type: float for normalised,
+    /// sRGB (encoded) and float formats, std::uint32_t for unsigned and std::int32_t for
+    /// signed integer ones. Leaves bindings and pack state as `readFloats`. Throws what
+    /// `readFloats` throws, and std::invalid_argument naming the format when T does not suit it.
+    template <class T>
+    [[nodiscard]] std::vector<T> readAs(GLsizei attachment) const;
+    /// The value of one pixel of an unsigned integer attachment (an object ID for picking),
+    /// (x, y) from the lower left corner: one glReadPixels of one pixel, which waits for the
+    /// drawing before it. Throws std::out_of_range for a pixel outside the target, and what
+    /// `readAs<std::uint32_t>` throws.
+    [[nodiscard]] std::uint32_t readId(GLuint x, GLuint y, GLsizei attachment) const;
+
+    /// Clears colour attachment `attachment` to `value` with glClearBuffer*: a vec4 for a
+    /// normalised, sRGB or float attachment, a uvec4 for an unsigned and an ivec4 for a signed
+    /// integer one. The scissor test and the colour mask apply, as to every clear; the draw
+    /// framebuffer binding is put back. Throws std::invalid_argument naming the format when
+    /// the value's kind is not the attachment's, std::out_of_range for an attachment the
+    /// target does not have, std::logic_error for a moved-from target.
+    void clear(GLsizei attachment, const glm::vec4& value);
+    void clear(GLsizei attachment, const glm::uvec4& value);
+    void clear(GLsizei attachment, const glm::ivec4& value);
 
     /// The colour attachment, e.g. to sample what was drawn here in a later pass with
     /// `texture().bind(slot)`. Holds name 0 in a moved-from frame buffer. Throws
@@ -262,6 +296,18 @@ private:
     /// Checks a blit's arguments and makes it from this target onto framebuffer `draw`.
     void blitOnto(GLuint draw, GLuint drawWidth, GLuint drawHeight, GLsizei drawAttachments,
                   GLbitfield mask, GLenum filter) const;
+    /// The number of colour attachments.
+    [[nodiscard]] GLsizei attachments() const { return static_cast<GLsizei>(formats.size()); }
+    /// The attachment argument of the reads that read depth.
+    static constexpr GLsizei depthRead = -1;
+    /// Throws for a moved-from or multisampled target or an attachment it does not have.
+    void requireReadable(const char* what, GLsizei attachment) const;
+    /// glReadPixels of a region of colour attachment `attachment` (or of depth for
+    /// `depthRead`), the read binding, read buffer and pack state put back.
+    void readRegion(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                    void* data, GLsizei attachment) const;
+    /// Checks the value's kind against the attachment's format, then glClearBuffer*.
+    void clearAttachment(GLsizei attachment, detail::FormatKind kindOfValue, const void* value);
     /// Reads the colour attachment or the depth as floats.
     [[nodiscard]] std::vector<float> readPixels(GLenum format, std::size_t components,
                                                 const char* what, GLsizei attachment) const;
@@ -280,6 +326,8 @@ private:
     // Set for a target with `depthTexture`.
     std::optional<Texture> depthTextureObject;
     Settings kind;
+    // The format of each colour attachment, as the settings give them.
+    std::vector<GLenum> formats;
     GLuint frameWidth = 0;
     GLuint frameHeight = 0;
     std::string labelText;

@@ -45,8 +45,8 @@ public:
         /// The index of the EGL device to use, and no other; unset: `TOVRA_EGL_DEVICE` if set,
         /// else each display in turn as the other constructors do.
         std::optional<int> device;
-        /// The EGL device of this CUDA ordinal (which `CUDA_VISIBLE_DEVICES` renumbers, as
-        /// CUDA does), and no other.
+        /// The EGL device the driver maps to this CUDA device number (`EGL_NV_device_cuda`),
+        /// and no other: CUDA and EGL may list the same GPUs in different orders.
         std::optional<int> cudaDevice;
         /// A context to share objects (buffers, textures, programs; not vertex arrays or frame
         /// buffers) with; the new one is made on its display. It must outlive the new one's
@@ -56,6 +56,8 @@ public:
 
     /// Every EGL device, in EGL's order. Makes (and releases) one context per device to read
     /// its renderer; the current context stays current. Empty without device enumeration.
+    /// Called before any other context, it loads and unloads the driver (a leak checker then
+    /// reports the driver's last allocations): make the program's lasting context first.
     [[nodiscard]] static std::vector<Device> devices();
 
     /// The driver's default context: the compatibility profile of the highest version it

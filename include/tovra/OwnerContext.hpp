@@ -35,9 +35,9 @@ public:
     [[nodiscard]] bool current() const;
 
     /// Deletes GL object `name` of kind `identifier` (GL_TEXTURE, GL_FRAMEBUFFER,
-    /// GL_RENDERBUFFER, GL_BUFFER, GL_VERTEX_ARRAY, GL_PROGRAM or GL_SHADER) with its
-    /// `glDelete*` call when this context is current; otherwise keeps it to be deleted
-    /// there later, as the class says. Nothing for the name 0.
+    /// GL_RENDERBUFFER, GL_BUFFER, GL_VERTEX_ARRAY, GL_PROGRAM, GL_SHADER, GL_SAMPLER or
+    /// GL_QUERY) with its `glDelete*` call when this context is current; otherwise keeps it to
+    /// be deleted there later, as the class says. Nothing for the name 0.
     void release(GLenum identifier, GLuint name) const noexcept;
 
     /// Receives the one line that says names of a context were held back; null restores the

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <tovra/Fence.hpp>
+#include <tovra/OwnerContext.hpp>
 #include <tovra/TextureBuffer.hpp>
 
 namespace tovra {
@@ -62,6 +63,7 @@ private:
     std::uint32_t imageWidth = 0;
     std::uint32_t imageHeight = 0;
     GLenum pixelFormat = GL_RGBA;
+    OwnerContext madeIn; // where the buffer is deleted
 };
 
 } // namespace tovra

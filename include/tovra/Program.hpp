@@ -22,19 +22,18 @@
 
 namespace tovra {
 
-/// A GL shader program: links attached `Source` stages and sets uniforms by name.
+/// A GL shader program: links attached `Source` stages (a vertex and a fragment stage, or a
+/// compute stage alone) and sets uniforms by name.
 ///
 /// The program owns its GL program name and records the stages attached so far as a bit set;
 /// it keeps no reference to the sources, which may be destroyed once it is linked. A
-/// successful `link` fills a table from each active uniform's name to its location;
-/// `setUniform` looks names up there. Every active uniform is entered twice: under its bare
-/// name (cut before its first "[", so that an array is found under its bare name), and under
-/// its full name as GL reports it (`lights[0].position`, `uSamp[0]`), so that a member of a
-/// struct in an array is set by name; an array that is a member of a struct element is also
-/// entered under its name without "[0]" (`lights[0].falloff`), as GL takes it. Each element
-/// `name[i]` of an array of n > 1 elements is found too: link records the array's element count,
-/// and an element past the first is asked of GL (`glGetUniformLocation`) the first time it is set,
-/// then kept in the table.
+/// successful `link` fills a table from each active uniform's name to its location and GL
+/// type; `setUniform` looks names up there. A uniform is entered under its full name as GL
+/// reports it (`lights[0].position`, `uSamp[0]`), an array also under its bare name (`uSamp`)
+/// and a member array of a struct element under its name without "[0]"
+/// (`lights[0].falloff`), as GL takes them. A struct array's bare name (`lights`) is no
+/// uniform GL sets and is refused. Each element `name[i]` of an array of n > 1 elements is
+/// found too: it is asked of GL (`glGetUniformLocation`) the first time it is set, then kept.
 ///
 ///     Program program;
 ///     program << vertex;
@@ -272,13 +271,9 @@ private:
         using Table = UniformValue<Value>;
         if (at.type == 0 || takesAsIs(at.type, Table::glsl)) {
             Table::set(at.location, value);
-        } else if constexpr (requires { value.data(); }) {
-            const void* first = nullptr;
-            if constexpr (Table::components == 1)
-                first = value.data();
-            else if (!value.empty())
-                first = glm::value_ptr(value.front());
-            convert(at, name, Table::glsl, static_cast<GLsizei>(value.size()), first);
+        } else if constexpr (requires { Table::flat(value); }) {
+            const auto parts = Table::flat(value);
+            convert(at, name, Table::glsl, static_cast<GLsizei>(value.size()), parts.data());
         } else {
             const auto parts = detail::componentsOf(value);
             convert(at, name, Table::glsl, 1, parts.data());
@@ -314,9 +309,6 @@ private:
     void enterArray(std::string_view full, GLint size, GLint location);
     /// Enters the uniforms whose names filled link's 64-byte buffer under their whole names.
     void enterLongNames(GLint active);
-    /// The position of the "[" and the index of an element name "base[i]".
-    [[nodiscard]] static std::optional<std::pair<std::size_t, GLint>>
-    elementOf(const std::string& name);
     /// A stage as attached: what `reload` builds again.
     struct Attached {
         std::filesystem::path file;

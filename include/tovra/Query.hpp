@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include <tovra/OwnerContext.hpp>
+
 namespace tovra {
 
 /// A GL query object: what the GPU measured between `begin()` and `end()`. GL_TIME_ELAPSED
@@ -45,7 +47,8 @@ public:
     /// Whether the result is there, so that `result()` will not wait; never blocks
     /// (GL_QUERY_RESULT_AVAILABLE). Throws std::logic_error as `result()`.
     [[nodiscard]] bool ready() const;
-    /// The result, waiting for the GPU if needed (GL_QUERY_RESULT, 64 bits). Throws
+    /// The result, waiting for the GPU if needed (GL_QUERY_RESULT, 64 bits where the context
+    /// has them, GL 3.3 or GL_ARB_timer_query, else 32). Throws
     /// std::logic_error for a query never begun (or recorded), one still active, or a
     /// moved-from one.
     [[nodiscard]] std::uint64_t result() const;
@@ -66,6 +69,7 @@ private:
     GLenum kind = 0;
     bool running = false;
     bool issued = false;
+    OwnerContext madeIn; // where the query is deleted
 };
 
 } // namespace tovra

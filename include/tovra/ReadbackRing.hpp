@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <tovra/Fence.hpp>
+#include <tovra/OwnerContext.hpp>
 #include <tovra/TextureBuffer.hpp>
 
 namespace tovra {
@@ -73,6 +74,7 @@ private:
     std::vector<Slot> slots;
     std::size_t oldest = 0;
     std::size_t count = 0;
+    OwnerContext madeIn; // where the buffers are deleted
 };
 
 } // namespace tovra

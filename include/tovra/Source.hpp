@@ -48,29 +48,22 @@ public:
     /// Deletes the held shader, then takes the other's as the move constructor does.
     Source& operator=(Source&& other) noexcept;
 
-    /// Deletes the held shader, then reads the whole file and compiles it as a shader of
-    /// `stage`.
+    /// Deletes the held shader, then reads the whole file (one read; its stamp kept in
+    /// `files()`) and compiles it as a shader of `stage`: glCreateShader, one glShaderSource of
+    /// the whole text as one zero-terminated string, glCompileShader.
     ///
     /// A line `#include "relative/path.glsl"` is replaced by that file (relative to the
-    /// including file, recursively); `#line` directives are added around it, and the
-    /// diagnostics of a failed compilation name the file and line each message is about. The
-    /// directives keep numbering the lines of the expanded text, each file under a source
-    /// string number of its own: Mesa's messages give no source string, so a line number must
-    /// name one line of the text; GL's own log (`log()`, debug messages) therefore counts the
-    /// lines of the expanded text, and `diagnostics()` maps them back. The line is read as it
-    /// stands: an include inside a block comment or an `#if 0` section is expanded too. A
-    /// file without such a line reaches GL byte for byte. An include that names no file or
-    /// one that cannot be read, and a cycle of includes, throw `error::shader_error` about
-    /// the including file (naming the line, or every file of the cycle) before any GL call.
+    /// including file, recursively, at most 64 deep), with `#line` directives around it that
+    /// keep numbering the lines of the expanded text, so that `diagnostics()` name the file
+    /// and line of each message while GL's own log counts the expanded lines. The line is read
+    /// as it stands: an include in a comment or an `#if 0` section is expanded too. A file
+    /// without one reaches GL byte for byte.
     ///
-    /// Throws `std::runtime_error` "Can't open : <path as passed>" when the path does not
-    /// exist, and "Stream fail." when the file cannot be opened or read. Throws
-    /// `error::shader_error` with the canonical path and GL's info log (at most 511
-    /// characters; `log()` holds all of it, `diagnostics()` its messages) when compilation
-    /// fails; the failed shader is then kept. Throws
-    /// `error::shader_error` too when GL cannot create a shader of `stage` at all (a stage
-    /// the context does not support); the source then holds no shader. The text reaches GL
-    /// as one zero-terminated string, so GL sees nothing past a zero byte.
+    /// Throws, with the texts docs/errors.md lists: std::runtime_error for a path that does
+    /// not exist or cannot be read; `error::shader_error` before any GL call for an include
+    /// that fails (no file, unreadable, a cycle, too deep), with GL's log when compilation
+    /// fails (the uncompiled shader is then kept), and when GL cannot create a shader of
+    /// `stage` (then none is held).
     void load(const std::filesystem::path& path, Categorie stage);
 
     /// Deletes the held shader and forgets its stage; the file's path is kept.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <tovra/Fence.hpp>
+#include <tovra/OwnerContext.hpp>
 
 namespace tovra {
 
@@ -72,6 +73,7 @@ private:
     // ORPHANING: what `next` handed out, and how much of it is still to upload.
     std::vector<std::byte> staging;
     mutable std::size_t pending = 0;
+    OwnerContext madeIn; // where the buffer is deleted
 };
 
 /// A buffer written by the CPU every frame and read by draws, without a stall: immutable

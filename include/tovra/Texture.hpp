@@ -143,6 +143,21 @@ public:
     /// and parameters (and bound on the active unit). A name of 0 from GL throws as the
     /// constructor does, with nothing changed. Costs two level queries beside the upload.
     void store(GLsizei width, GLsizei height, const std::uint8_t* data, GLenum format);
+    /// Immutable storage (`glTexStorage2D`) of `levels` levels of width × height in the sized
+    /// `internalFormat`, contents undefined, under a fresh name (the old one deleted after),
+    /// with the sampling kept and the store defaults for the rest. From then on a store of
+    /// the same size and format writes level 0 in place (`glTexSubImage2D`, then the chain when
+    /// mipmapping and `levels` > 1); a store of another size or format is
+    /// std::invalid_argument "Texture <name> has immutable storage of <w> x <h> <F>; a store of
+    /// <w'> x <h'> <F'> needs allocate again", before any GL call. Throws
+    /// std::invalid_argument for a side below 1, levels below 1 or more than the size has, a
+    /// format not in the library's table or unsized, and std::runtime_error "Cannot allocate
+    /// <w> x <h> x <levels> levels of <F> for texture <name>." when GL does not make it, the
+    /// texture unchanged. For GL_TEXTURE_2D and GL_TEXTURE_CUBE_MAP (six faces of that size).
+    void allocate(GLsizei width, GLsizei height, GLsizei levels, GLenum internalFormat);
+    /// Whether the storage is immutable (made by `allocate`).
+    [[nodiscard]] bool immutableStorage() const { return immutable.levels > 0; }
+
     /// Stores the buffer's image; the buffer may go right after. Throws std::runtime_error
     /// "Cannot store texture.", with nothing changed, when the buffer is empty, holds fewer
     /// bytes than its size and format call for, has a side GL cannot take (beyond INT_MAX),
@@ -306,6 +321,12 @@ private:
     GLenum target;
     // The internal format of the last store; 0 before any.
     GLenum stored = 0;
+    // The shape of immutable storage made by `allocate`; 0 levels while the storage is mutable.
+    struct Shape {
+        GLsizei width = 0;
+        GLsizei height = 0;
+        GLsizei levels = 0;
+    } immutable;
     // Set by the const `bind(slot)`.
     mutable GLuint slot;
     Sampling sampling;

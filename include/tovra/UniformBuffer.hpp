@@ -112,13 +112,10 @@ public:
     template <Settable Value>
     void set(std::string_view name, const Value& value) {
         using Table = UniformValue<Value>;
-        if constexpr (requires { value.data(); }) {
-            const void* first = nullptr;
-            if constexpr (Table::components == 1)
-                first = value.data();
-            else if (!value.empty())
-                first = glm::value_ptr(value.front());
-            setMember(name, Table::glsl, value.size(), first, sizeof(typename Table::Component));
+        if constexpr (requires { Table::flat(value); }) {
+            const auto parts = Table::flat(value);
+            setMember(name, Table::glsl, value.size(), parts.data(),
+                      sizeof(typename Table::Component));
         } else {
             const auto parts = detail::componentsOf(value);
             setMember(name, Table::glsl, 1, parts.data(), sizeof(typename Table::Component));

@@ -33,7 +33,8 @@ namespace tovra {
 /// `uvecN`, `dvecN` and `bvecN` for N of 2 to 4 (glUniformN{f,i,ui,d} with the components;
 /// a `bvec` as ints of 0 or 1). Matrices: every `glm::matCxR` of floats
 /// (glUniformMatrixCxRfv, count 1, not transposed). Arrays: a `std::vector` of any of these
-/// but `char` and `bool`, in one `...v` call of as many elements as it holds.
+/// but `char` and `bool` (`std::vector<bool>` holds no array), in one `...v` call of as many
+/// elements as it holds (a `bvec` array through a copy into ints).
 template <typename T>
 struct UniformValue {};
 
@@ -151,9 +152,15 @@ requires(N >= 2 && (detail::GLComponent<C> ||
         else
             unpack(where, value);
     }
-    static void set(GLint where, GLsizei count,
-                    const Value* first) requires(!std::same_as<C, bool>) {
-        detail::UniformCalls<C, N>::many(where, count, first == nullptr ? nullptr : &(*first)[0]);
+    /// An array of `bvec`s reaches GL as ints too, through a copy.
+    static void set(GLint where, GLsizei count, const Value* first) {
+        if constexpr (std::same_as<C, bool>) {
+            const std::vector<glm::vec<N, GLint>> ints(first, first + count);
+            UniformValue<glm::vec<N, GLint>>::set(where, count, ints.data());
+        } else {
+            detail::UniformCalls<C, N>::many(where, count,
+                                             first == nullptr ? nullptr : &(*first)[0]);
+        }
     }
 
 private:
@@ -178,21 +185,6 @@ struct UniformValue<glm::mat<C, R, GLfloat, glm::defaultp>> {
     static void set(GLint where, GLsizei count, const Value* first) {
         detail::MatrixCall<C, R>::many(where, count,
                                        first == nullptr ? nullptr : glm::value_ptr(*first));
-    }
-};
-
-/// An array sets as many consecutive elements as it holds, from the element named, in one call.
-template <typename T>
-requires requires(GLint where, GLsizei count, const T* first) {
-    UniformValue<T>::set(where, count, first);
-}
-struct UniformValue<std::vector<T>> {
-    using Component = typename UniformValue<T>::Component;
-    static constexpr int components = UniformValue<T>::components;
-    static constexpr GLenum glsl = UniformValue<T>::glsl;
-    static void set(GLint where, const std::vector<T>& values) {
-        UniformValue<T>::set(where, static_cast<GLsizei>(values.size()),
-                             values.empty() ? nullptr : values.data());
     }
 };
 
@@ -221,5 +213,30 @@ auto componentsOf(const Value& value) {
 }
 
 } // namespace detail
+
+/// An array sets as many consecutive elements as it holds, from the element named, in one call.
+template <typename T>
+requires requires(GLint where, GLsizei count, const T* first) {
+    UniformValue<T>::set(where, count, first);
+}
+struct UniformValue<std::vector<T>> {
+    using Component = typename UniformValue<T>::Component;
+    static constexpr int components = UniformValue<T>::components;
+    static constexpr GLenum glsl = UniformValue<T>::glsl;
+    static void set(GLint where, const std::vector<T>& values) {
+        UniformValue<T>::set(where, static_cast<GLsizei>(values.size()),
+                             values.empty() ? nullptr : values.data());
+    }
+    /// Every component of every element, in order, as `Component`s: what a conversion reads.
+    static std::vector<Component> flat(const std::vector<T>& values) {
+        std::vector<Component> parts;
+        parts.reserve(values.size() * components);
+        for (const T& value : values) {
+            const auto one = detail::componentsOf(value);
+            parts.insert(parts.end(), one.begin(), one.end());
+        }
+        return parts;
+    }
+};
 
 } // namespace tovra

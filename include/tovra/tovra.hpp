@@ -23,6 +23,7 @@
 #include <tovra/Program.hpp>
 #include <tovra/Query.hpp>
 #include <tovra/ReadbackRing.hpp>
+#include <tovra/Sampler.hpp>
 #include <tovra/Source.hpp>
 #include <tovra/StorageBuffer.hpp>
 #include <tovra/StreamBuffer.hpp>

@@ -113,6 +113,12 @@ void deleteNow(GLenum identifier, GLuint name) {
     case GL_SHADER:
         glDeleteShader(name);
         break;
+    case GL_SAMPLER:
+        glDeleteSamplers(1, &name);
+        break;
+    case GL_QUERY:
+        glDeleteQueries(1, &name);
+        break;
     default:
         break;
     }
@@ -132,6 +138,10 @@ const char* kindName(GLenum identifier) {
         return "vertex array";
     case GL_PROGRAM:
         return "program";
+    case GL_SAMPLER:
+        return "sampler";
+    case GL_QUERY:
+        return "query";
     default:
         return "shader";
     }

@@ -33,9 +33,17 @@ private:
     GLenum wanted;
 };
 
+/// Makes the store of the buffer bound to GL_PIXEL_PACK_BUFFER `bytes` long; whether GL did.
+bool makeStore(std::size_t bytes) {
+    glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
+    GLint64 made = 0;
+    glGetBufferParameteri64v(GL_PIXEL_PACK_BUFFER, GL_BUFFER_SIZE, &made);
+    return static_cast<std::size_t>(made) == bytes;
+}
+
 } // namespace
 
-void readIntoBuffer(GLuint framebuffer, GLenum attachment, GLsizei width, GLsizei height,
+bool readIntoBuffer(GLuint framebuffer, GLenum attachment, GLsizei width, GLsizei height,
                     GLenum format, GLuint buffer, std::size_t& capacity) {
     const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
                               static_cast<std::size_t>(channelsOf(format));
@@ -43,18 +51,23 @@ void readIntoBuffer(GLuint framebuffer, GLenum attachment, GLsizei width, GLsize
     const ReadBufferChoice readBuffer(attachment);
     const TightPacking packing(buffer);
     if (capacity < bytes) {
-        glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
+        capacity = 0;
+        if (!makeStore(bytes))
+            return false;
         capacity = bytes;
     }
     glReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, nullptr);
+    return true;
 }
 
-void readTextureIntoBuffer(GLenum target, GLenum binding, GLuint texture, GLint level,
+bool readTextureIntoBuffer(GLenum target, GLenum binding, GLuint texture, GLint level,
                            std::size_t bytes, GLuint buffer) {
     const TextureBinding bound(target, binding, texture);
     const TightPacking packing(buffer);
-    glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
+    if (!makeStore(bytes))
+        return false;
     glGetTexImage(target, level, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    return true;
 }
 
 void copyFromBuffer(GLuint buffer, std::size_t bytes, void* into) {

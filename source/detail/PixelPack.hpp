@@ -77,6 +77,40 @@ using TightPacking = TightRows<packState>;
 /// Uploads client memory as it lies: every store of Texture.
 using TightUnpacking = TightRows<unpackState>;
 
+/// For its lifetime GL packs one pixel of up to four bytes to where the client pointer
+/// points: of the pack state only the skips, the byte swapping and the pixel-pack buffer move
+/// such a pixel (one row, so neither the alignment nor the row length matters). 4 queries and
+/// up to 8 state calls.
+class OnePixelPacking {
+public:
+    OnePixelPacking() {
+        for (std::size_t i = 0; i < count; ++i) {
+            saved[i] = integer(names[i]);
+            if (saved[i] != 0)
+                glPixelStorei(names[i], 0);
+        }
+        buffer = integer(GL_PIXEL_PACK_BUFFER_BINDING);
+        if (buffer != 0)
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    }
+    ~OnePixelPacking() {
+        for (std::size_t i = 0; i < count; ++i)
+            if (saved[i] != 0)
+                glPixelStorei(names[i], saved[i]);
+        if (buffer != 0)
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(buffer));
+    }
+    OnePixelPacking(const OnePixelPacking&) = delete;
+    OnePixelPacking& operator=(const OnePixelPacking&) = delete;
+
+private:
+    static constexpr std::size_t count = 3;
+    static constexpr GLenum names[count] = {GL_PACK_SKIP_PIXELS, GL_PACK_SKIP_ROWS,
+                                            GL_PACK_SWAP_BYTES};
+    GLint saved[count] = {};
+    GLint buffer = 0;
+};
+
 /// Binds `name` to `target` for its lifetime and binds back what `query` reported before.
 /// For the binding points set with one call of `bind(target, name)`: framebuffers, textures on
 /// the active unit.

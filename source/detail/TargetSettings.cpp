@@ -47,6 +47,17 @@ const PixelFormat* colourTarget(GLenum format) {
     return listed(colourTargets, format);
 }
 
+const PixelFormat* listedColourTarget(GLenum format) {
+    const PixelFormat* found = findFormat(format);
+    if (found == nullptr || !found->sized)
+        return nullptr;
+    // GL's required colour-renderable formats: those of image units but the signed normalised
+    // ones, and sRGB with alpha.
+    const bool snorm = found->kind == FormatKind::normalised &&
+                       (found->type == GL_BYTE || found->type == GL_SHORT);
+    return (found->image && !snorm) || format == GL_SRGB8_ALPHA8 ? found : nullptr;
+}
+
 const PixelFormat* depthTarget(GLenum format) {
     return listed(depthTargets, format);
 }
@@ -88,24 +99,33 @@ void checkSize(GLuint width, GLuint height, GLsizei samples, bool depthTexture) 
 }
 
 void checkSettings(GLuint width, GLuint height, const TargetShape& shape) {
-    if (colourTarget(shape.colour) == nullptr)
+    if (shape.colours != nullptr) {
+        for (std::size_t i = 0; i < shape.colours->size(); ++i)
+            if (listedColourTarget((*shape.colours)[i]) == nullptr)
+                throw std::invalid_argument("FrameBuffer colours[" + std::to_string(i) + "] " +
+                                            enumName((*shape.colours)[i]) +
+                                            " is not a colour-renderable sized format");
+    } else if (colourTarget(shape.colour) == nullptr)
         throw std::invalid_argument("FrameBuffer colour " + enumName(shape.colour) +
                                     " is not GL_RGBA8, GL_SRGB8_ALPHA8, GL_RGBA16F or GL_RGBA32F");
     if (depthTarget(shape.depth) == nullptr)
         throw std::invalid_argument("FrameBuffer depth " + enumName(shape.depth) +
                                     " is not GL_DEPTH24_STENCIL8, GL_DEPTH32F_STENCIL8, "
                                     "GL_DEPTH_COMPONENT24 or GL_DEPTH_COMPONENT32F");
-    if (shape.colourAttachments < 1)
+    const auto count = shape.colours != nullptr ? static_cast<GLsizei>(shape.colours->size())
+                                                : shape.colourAttachments;
+    if (shape.colours == nullptr && shape.colourAttachments < 1)
         throw std::invalid_argument("FrameBuffer colourAttachments " +
                                     std::to_string(shape.colourAttachments) + " is not at least 1");
     const GLint attachments =
         std::min(integer(GL_MAX_COLOR_ATTACHMENTS), integer(GL_MAX_DRAW_BUFFERS));
-    if (shape.colourAttachments > attachments)
-        throw error::framebuffer_error("FrameBuffer colourAttachments " +
-                                       std::to_string(shape.colourAttachments) + " exceed the " +
-                                       std::to_string(attachments) +
-                                       " of this driver (GL_MAX_COLOR_ATTACHMENTS and "
-                                       "GL_MAX_DRAW_BUFFERS)");
+    if (count > attachments)
+        throw error::framebuffer_error(
+            std::string("FrameBuffer ") +
+            (shape.colours != nullptr ? "colours: " : "colourAttachments ") +
+            std::to_string(count) + " exceed the " + std::to_string(attachments) +
+            " of this driver (GL_MAX_COLOR_ATTACHMENTS and "
+            "GL_MAX_DRAW_BUFFERS)");
     if (shape.samples < 0)
         throw std::invalid_argument("FrameBuffer samples " + std::to_string(shape.samples) +
                                     " is negative");
@@ -115,13 +135,17 @@ void checkSettings(GLuint width, GLuint height, const TargetShape& shape) {
             ": a multisampled depth cannot be a sampleable texture; blit it into a "
             "single-sampled target with depthTexture");
     if (shape.samples > 0) {
-        const GLint colourLimit = maxSamples(shape.colour);
+        GLint colourLimit = shape.colours == nullptr ? maxSamples(shape.colour) : INT32_MAX;
+        if (shape.colours != nullptr)
+            for (const GLenum colour : *shape.colours)
+                colourLimit = std::min(colourLimit, maxSamples(colour));
         const GLint depthLimit = maxSamples(shape.depth);
         if (shape.samples > colourLimit || shape.samples > depthLimit)
             throw error::framebuffer_error(
                 "FrameBuffer samples " + std::to_string(shape.samples) + " exceed the " +
                 std::to_string(std::min(colourLimit, depthLimit)) + " this driver offers for " +
-                enumName(shape.colour) + " with " + enumName(shape.depth) + " (GL_MAX_SAMPLES " +
+                (shape.colours != nullptr ? std::string("its colours") : enumName(shape.colour)) +
+                " with " + enumName(shape.depth) + " (GL_MAX_SAMPLES " +
                 std::to_string(integer(GL_MAX_SAMPLES)) + ")");
     }
     checkSize(width, height, shape.samples, shape.depthTexture);

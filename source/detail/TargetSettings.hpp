@@ -7,6 +7,7 @@
 #include <GL/glew.h>
 
 #include <string>
+#include <vector>
 
 #include "detail/PixelFormat.hpp"
 
@@ -14,6 +15,9 @@ namespace tovra::detail {
 
 /// The table's entry of a colour format a target can have, or null for another one.
 [[nodiscard]] const PixelFormat* colourTarget(GLenum format);
+/// The table's entry of a colour format a target's list of colours can hold (any
+/// colour-renderable format of the table), or null for another one.
+[[nodiscard]] const PixelFormat* listedColourTarget(GLenum format);
 /// The table's entry of a depth format a target can have, or null for another one.
 [[nodiscard]] const PixelFormat* depthTarget(GLenum format);
 /// Where a depth format attaches: GL_DEPTH_STENCIL_ATTACHMENT when it holds stencil too.
@@ -31,6 +35,9 @@ struct TargetShape {
     bool depthTexture;
     GLenum depth;
     GLsizei colourAttachments;
+    /// Set when the colours are given one by one (then `colour` and `colourAttachments` are
+    /// unused); empty for a depth-only target.
+    const std::vector<GLenum>* colours;
 };
 
 /// Throws what a target's construction throws for a bad setting or size (the texts are in

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <tovra/UniformValue.hpp>
+
 namespace tovra::detail {
 
 namespace {
@@ -111,10 +113,40 @@ std::vector<T> narrowed(const std::vector<double>& values) {
     return out;
 }
 
-template <typename T, typename Call>
-void call(Call& function, GLint where, GLsizei count, const std::vector<double>& values) {
-    const std::vector<T> converted = narrowed<T>(values);
-    function(where, count, converted.data());
+/// Converts `values` to `T` and makes the GL call of the uniform's own type: the call of one
+/// value with its components (glUniform3f, ...) for one, the array call for more.
+template <typename T>
+void call(GLint where, int components, GLsizei count, const std::vector<double>& values) {
+    const std::vector<T> v = narrowed<T>(values);
+    if (count == 1) {
+        switch (components) {
+        case 1:
+            UniformCalls<T, 1>::one(where, v[0]);
+            return;
+        case 2:
+            UniformCalls<T, 2>::one(where, v[0], v[1]);
+            return;
+        case 3:
+            UniformCalls<T, 3>::one(where, v[0], v[1], v[2]);
+            return;
+        default:
+            UniformCalls<T, 4>::one(where, v[0], v[1], v[2], v[3]);
+            return;
+        }
+    }
+    switch (components) {
+    case 1:
+        UniformCalls<T, 1>::many(where, count, v.data());
+        return;
+    case 2:
+        UniformCalls<T, 2>::many(where, count, v.data());
+        return;
+    case 3:
+        UniformCalls<T, 3>::many(where, count, v.data());
+        return;
+    default:
+        UniformCalls<T, 4>::many(where, count, v.data());
+    }
 }
 
 } // namespace
@@ -190,29 +222,21 @@ void setConverted(GLint where, GLenum target, GLenum given, GLsizei count, const
     if (count == 0)
         return;
     switch (to->kind) {
-    case Kind::FLOAT: {
-        decltype(glUniform1fv) calls[] = {glUniform1fv, glUniform2fv, glUniform3fv, glUniform4fv};
-        call<GLfloat>(calls[to->components - 1], where, count, values);
+    case Kind::FLOAT:
+        call<GLfloat>(where, to->components, count, values);
         break;
-    }
-    case Kind::DOUBLE: {
-        decltype(glUniform1dv) calls[] = {glUniform1dv, glUniform2dv, glUniform3dv, glUniform4dv};
-        call<GLdouble>(calls[to->components - 1], where, count, values);
+    case Kind::DOUBLE:
+        call<GLdouble>(where, to->components, count, values);
         break;
-    }
-    case Kind::UINT: {
-        decltype(glUniform1uiv) calls[] = {glUniform1uiv, glUniform2uiv, glUniform3uiv,
-                                           glUniform4uiv};
-        call<GLuint>(calls[to->components - 1], where, count, values);
+    case Kind::UINT:
+        call<GLuint>(where, to->components, count, values);
         break;
-    }
     default: { // int, bool (any non-zero is true) and opaque types take ints
-        decltype(glUniform1iv) calls[] = {glUniform1iv, glUniform2iv, glUniform3iv, glUniform4iv};
         std::vector<double> ints = values;
         if (to->kind == Kind::BOOL)
             for (double& value : ints)
                 value = value != 0.0 ? 1.0 : 0.0;
-        call<GLint>(calls[to->components - 1], where, count, ints);
+        call<GLint>(where, to->components, count, ints);
     }
     }
 }

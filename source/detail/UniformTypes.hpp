@@ -25,7 +25,8 @@ namespace tovra::detail {
 /// the value table gives for it: a `bool` as an `int`) on a uniform of GL type `target` at
 /// `where`, converted as GL's rule allows: to float or double from any number, to uint from
 /// a non-negative int, to int from a uint that fits, to bool from anything, to a sampler or
-/// image from an int or uint. One GL call (none for a count of 0). Throws
+/// image from an int or uint. One GL call of the uniform's own type (glUniform1f for one
+/// float, glUniform3fv for an array of vec3; none for a count of 0). Throws
 /// std::invalid_argument naming `uniform`, `program`, both types, before any GL call, when
 /// no conversion applies (another number of components, a matrix of other dimensions, a
 /// float for an integer).

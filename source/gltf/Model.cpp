@@ -66,7 +66,7 @@ public:
                           std::to_string(kind) + " is not supported");
         std::vector<float> values(accessor.count * static_cast<std::size_t>(components));
         forEach(accessor, what, [&](std::size_t element, const unsigned char* bytes) {
-            for (int c = 0; c < components; ++c) {
+            for (std::size_t c = 0; c < static_cast<std::size_t>(components); ++c) {
                 float value = 0.0f;
                 if (kind == TINYGLTF_COMPONENT_TYPE_FLOAT) {
                     std::memcpy(&value, bytes + 4 * c, sizeof value);
@@ -77,8 +77,7 @@ public:
                     std::memcpy(&word, bytes + 2 * c, sizeof word);
                     value = static_cast<float>(word) / 65535.0f;
                 }
-                values[element * static_cast<std::size_t>(components) +
-                       static_cast<std::size_t>(c)] = value;
+                values[element * static_cast<std::size_t>(components) + c] = value;
             }
         });
         return values;

@@ -417,6 +417,10 @@ private:
 
 const char* const vertexText = "#version 330 core\n"
                                "void main() { gl_Position = vec4(0.0); }\n";
+const char* const computeText = "#version 430\n"
+                                "layout(local_size_x = 1) in;\n"
+                                "void main() {}\n";
+
 const char* const fragmentText = "#version 330 core\n"
                                  "uniform float uValue;\n"
                                  "out vec4 colour;\n"
@@ -425,20 +429,23 @@ const char* const fragmentText = "#version 330 core\n"
 /// Shows the program's name, which the library keeps for derived programs.
 class NamedProgram : public Program {
 public:
+    using Program::Program;
     [[nodiscard]] GLuint name() const { return id; }
 };
 
 /// A program made, linked from two sources, used and given a uniform; or only made; or made
-/// and killed; or linked and reloaded after a file changed; or a source compiled.
+/// and killed; or linked and reloaded after a file changed; or a source compiled; or a
+/// compute program made from its file.
 class ProgramOperation : public Operation {
 public:
-    enum Step { CONSTRUCT, LINK, KILL, RELOAD, SOURCE };
+    enum Step { CONSTRUCT, LINK, KILL, RELOAD, SOURCE, COMPUTE };
     explicit ProgramOperation(Step step)
         : step(step) {}
 
     void setUp() override {
         writeFile(dir / "p.vert", vertexText);
         writeFile(dir / "p.frag", fragmentText);
+        writeFile(dir / "p.comp", computeText);
         if (step == LINK) {
             vertex.emplace(dir / "p.vert", Source::VERTEX);
             fragment.emplace(dir / "p.frag", Source::FRAGMENT);
@@ -488,11 +495,16 @@ public:
             source.reset();
             source.emplace(dir / "p.frag", Source::FRAGMENT);
             break;
+        case COMPUTE:
+            program.reset();
+            program.emplace(dir / "p.comp");
+            break;
         }
     }
     [[nodiscard]] std::vector<std::string> documented() const override {
         const std::string file = std::filesystem::canonical(dir / "p.frag").string();
         const std::string vertexFile = std::filesystem::canonical(dir / "p.vert").string();
+        const std::string computeFile = std::filesystem::canonical(dir / "p.comp").string();
         return {noName("Program", "glCreateProgram"), vertexFile + " : \n *",
                 // A link or compile that GL reports failed, with whatever log GL wrote.
                 "Unknow : \n*", file + " : \n *",
@@ -500,7 +512,8 @@ public:
                 // ("Program <id> (<files>) has no active uniform ...").
                 "Program *",
                 file + " : \n Cannot create a shader of stage " +
-                    std::to_string(GL_FRAGMENT_SHADER) + ": glCreateShader gave 0 *"};
+                    std::to_string(GL_FRAGMENT_SHADER) + ": glCreateShader gave 0 *",
+                computeFile + " : \n *"};
     }
     [[nodiscard]] std::string checkDone() const override {
         switch (step) {
@@ -522,6 +535,8 @@ public:
                        : "the old program lives or the new one does not; ";
         case SOURCE:
             return source->usable() ? "" : "the source holds no shader; ";
+        case COMPUTE:
+            return linked(program->name()) ? "" : "the compute program is not linked; ";
         }
         return "";
     }
@@ -532,7 +547,7 @@ public:
                        : "the program was not kept; ";
         if (step == RELOAD)
             return program->name() == name && linked(name) ? "" : "the program was not kept; ";
-        if (step == CONSTRUCT)
+        if (step == CONSTRUCT || step == COMPUTE)
             return program ? "a program exists after its construction threw; " : "";
         return "";
     }
@@ -611,6 +626,9 @@ void addObjectOperations(Operations& table) {
                      }});
     table.push_back({"ProgramLinkAndSetUniform", [] {
                          return std::make_unique<ProgramOperation>(ProgramOperation::LINK);
+                     }});
+    table.push_back({"ProgramComputeConstruct", [] {
+                         return std::make_unique<ProgramOperation>(ProgramOperation::COMPUTE);
                      }});
     table.push_back({"ProgramKill", [] {
                          return std::make_unique<ProgramOperation>(ProgramOperation::KILL);

@@ -9,6 +9,7 @@ const Operations& table() {
         Operations made;
         addBufferOperations(made);
         addObjectOperations(made);
+        addSyncOperations(made);
         return made;
     }();
     return operations;

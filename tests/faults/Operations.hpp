@@ -15,5 +15,6 @@ using Operations = std::vector<std::pair<std::string, std::function<std::unique_
 
 void addBufferOperations(Operations& table);
 void addObjectOperations(Operations& table);
+void addSyncOperations(Operations& table);
 
 } // namespace tovra::test::faults

@@ -198,7 +198,7 @@ TEST_F(PendingImageTest, RefusedReadsMakeNoBuffer) {
     const FrameBuffer multisampled(4, 4, {.samples = 4});
     const GLint before = glInteger(GL_PIXEL_PACK_BUFFER_BINDING);
     EXPECT_EQ(messageOf<std::invalid_argument>([&] { (void)target.readAsync(GL_BGRA); }),
-              "FrameBuffer::readAsync: format 0x80e1 is none of GL_RED, GL_RG, GL_RGB and "
+              "FrameBuffer::readAsync: format 0x80E1 is none of GL_RED, GL_RG, GL_RGB and "
               "GL_RGBA");
     EXPECT_EQ(messageOf<std::out_of_range>([&] { (void)target.readAsync(GL_RGBA, 2); }),
               "FrameBuffer::readAsync: colour attachment 2 of a target of 2");

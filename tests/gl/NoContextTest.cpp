@@ -14,9 +14,13 @@
 
 #include <tovra/EditMode.hpp>
 #include <tovra/ElementBuffer.hpp>
+#include <tovra/Fence.hpp>
 #include <tovra/FloatTextureBuffer.hpp>
 #include <tovra/FrameBuffer.hpp>
 #include <tovra/Program.hpp>
+#include <tovra/Query.hpp>
+#include <tovra/ReadbackRing.hpp>
+#include <tovra/StreamBuffer.hpp>
 #include <tovra/Texture.hpp>
 #include <tovra/TextureBuffer.hpp>
 #include <tovra/UniformBuffer.hpp>
@@ -102,6 +106,14 @@ const Construction constructions[] = {
     {"UniformBuffer",
      [](const VertexArray&) { const tovra::UniformBuffer block(0, 64, EditMode::STATIC); },
      noName("UniformBuffer", "glGenBuffers")},
+    {"Fence", [](const VertexArray&) { const tovra::Fence fence; },
+     "Fence: the context has neither GL 3.2 nor GL_ARB_sync (or no context is current)"},
+    {"ReadbackRing", [](const VertexArray&) { const tovra::ReadbackRing ring(3); },
+     noName("ReadbackRing", "glGenBuffers")},
+    {"StreamBuffer", [](const VertexArray&) { const tovra::StreamBuffer<float> stream(16, 3); },
+     noName("StreamBuffer", "glGenBuffers")},
+    {"Query", [](const VertexArray&) { const tovra::Query query(GL_SAMPLES_PASSED); },
+     noName("Query", "glGenQueries")},
 };
 
 class NoContext : public BuffersTest, public ::testing::WithParamInterface<Construction> {};
@@ -192,6 +204,17 @@ TEST_F(NoContextLater, ProgramKeepsItsNameWhenKilled) {
     program.kill();
     EXPECT_EQ(glIsProgram(name), GL_FALSE);
     EXPECT_EQ(glIsProgram(program.name()), GL_TRUE);
+}
+
+} // namespace
+
+namespace {
+
+// A read started where no context is current gets no buffer and says so, leaving nothing made.
+TEST_F(NoContextLater, AsynchronousReadsGetNoBuffer) {
+    const tovra::FrameBuffer target(4, 4);
+    EXPECT_EQ(failureOnAnotherThread([&] { (void)target.readAsync(); }),
+              noName("PendingImage", "glGenBuffers"));
 }
 
 } // namespace

@@ -30,6 +30,7 @@ uniform uint uUint;
 uniform int uInt;
 uniform bool uBool;
 uniform bvec2 uBvec2;
+uniform bvec2 uBvec2s[2];
 uniform sampler2D uSamp;
 uniform float uFloats[3];
 uniform mat3 uMat3;
@@ -38,6 +39,7 @@ out vec4 color;
 void main() {
     color = vec4(uFloat + float(uDouble) + float(uUint) + float(uInt)) + vec4(uVec3, 0.0);
     color += texture(uSamp, vec2(0.5)) + vec4(uBool ? 1.0 : 0.0, bvec2(uBvec2), 0.0);
+    color.xy += vec2(uBvec2s[0]) + vec2(uBvec2s[1]);
     color.xyz += uMat3 * vec3(uFloats[0], uFloats[1], uFloats[2]);
 }
 )";
@@ -116,6 +118,8 @@ const Conversion conversions[] = {
     {"UnsignedUnit", "uSamp", 1, [](const Program& p) { p.setUniform("uSamp", 3u); }, {3}},
     {"IntUnit", "uSamp", 1, [](const Program& p) { p.setUniform("uSamp", 2); }, {2}},
     {"IntArrayToFloats", "uFloats", 1, [](const Program& p) { p.setUniform("uFloats", std::vector<int>{4, 5}); }, {4}},
+    {"BvecArray", "uBvec2s[1]", 2, [](const Program& p) { p.setUniform("uBvec2s", std::vector<glm::bvec2>{{true, false}, {false, true}}); }, {0, 1}},
+    {"VecArrayToBvecs", "uBvec2s[1]", 2, [](const Program& p) { p.setUniform("uBvec2s", std::vector<glm::vec2>{{1, 0}, {3, 0}}); }, {1, 0}},
     {"DoubleElement", "uFloats[1]", 1, [](const Program& p) { p.setUniform("uFloats[1]", 1.5); }, {1.5}},
 };
 // clang-format on

@@ -144,7 +144,7 @@ static_assert(settable<glm::mat3> && settable<glm::mat2x3> && settable<std::vect
 static_assert(settable<glm::bvec2> && settable<glm::uvec4> && settable<bool>);
 static_assert(!settable<short> && !settable<long> && !settable<glm::dmat4>);
 static_assert(!settable<std::vector<bool>> && !settable<std::vector<char>> && !settable<glm::vec1>);
-static_assert(!settable<std::vector<glm::bvec3>> && !settable<std::string>);
+static_assert(settable<std::vector<glm::bvec3>> && !settable<std::string>);
 
 TEST_F(ProgramTest, LinkWithoutVertexStageThrowsBeforeAnyGLCall) {
     Probe empty;

@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,7 @@
 #include "GpuLatch.hpp"
 #include "ImagesGL.hpp"
 #include "ScreenTriangle.hpp"
+#include "SelfProcess.hpp"
 #include "Throws.hpp"
 
 namespace {
@@ -146,7 +148,7 @@ TEST_F(QueryTest, MisuseIsRefusedAndLeavesTheActiveQueryAlone) {
     EXPECT_FALSE(other.active());
 
     EXPECT_EQ(messageOf<std::invalid_argument>([] { Query wrong(GL_TEXTURE_2D); }),
-              "Query target 0x0de1 is none of GL_TIME_ELAPSED, GL_SAMPLES_PASSED, "
+              "Query target 0x0DE1 is none of GL_TIME_ELAPSED, GL_SAMPLES_PASSED, "
               "GL_ANY_SAMPLES_PASSED, GL_PRIMITIVES_GENERATED and GL_TIMESTAMP");
     EXPECT_EQ(messageOf<std::logic_error>([&] { samples.timestamp(); }),
               "Query::timestamp: a query of GL_SAMPLES_PASSED is begun and ended; only a "
@@ -164,6 +166,37 @@ TEST_F(QueryTest, MisuseIsRefusedAndLeavesTheActiveQueryAlone) {
     { const Query gone(std::move(moved)); }
     EXPECT_EQ(activeQuery(GL_SAMPLES_PASSED), 0);
     EXPECT_NO_GL_ERROR();
+}
+
+/// Set where the suite runs again on a context without timer queries, below.
+bool withoutTimers() {
+    const char* context = std::getenv("TOVRA_TEST_NO_TIMERS");
+    return context != nullptr && std::string(context) == "1";
+}
+
+// On a context of its own that has neither GL 3.3 nor GL_ARB_timer_query the timer targets are
+// refused with no query made; the others work there.
+TEST_F(QueryTest, TimersNeedTimerQueries) {
+    if (!withoutTimers()) {
+        const tovra::test::SelfRun run =
+            tovra::test::runSelf("TOVRA_TEST_NO_TIMERS=1 MESA_GL_VERSION_OVERRIDE=3.2COMPAT "
+                                 "MESA_EXTENSION_OVERRIDE=-GL_ARB_timer_query",
+                                 "QueryTest.TimersNeedTimerQueries");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("[  PASSED  ] 1 test."), std::string::npos) << run.output;
+        EXPECT_NO_THROW(Query(GL_TIME_ELAPSED));
+        return;
+    }
+    EXPECT_EQ(messageOf<std::runtime_error>([] { Query timer(GL_TIME_ELAPSED); }),
+              "Query GL_TIME_ELAPSED: the context has neither GL 3.3 nor GL_ARB_timer_query");
+    EXPECT_EQ(messageOf<std::runtime_error>([] { Query timer(GL_TIMESTAMP); }),
+              "Query GL_TIMESTAMP: the context has neither GL 3.3 nor GL_ARB_timer_query");
+    FrameProfiler profiler(2);
+    EXPECT_THROW(profiler.begin("pass"), std::runtime_error);
+    Query samples(GL_SAMPLES_PASSED);
+    samples.begin();
+    samples.end();
+    EXPECT_EQ(samples.result(), 0U);
 }
 
 class FrameProfilerTest : public tovra::test::GLTest {};

@@ -12,7 +12,6 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "GLContext.hpp"
 #include "ImagesGL.hpp"
 #include "ScreenTriangle.hpp"
+#include "SelfProcess.hpp"
 #include "Throws.hpp"
 
 namespace {
@@ -231,23 +231,12 @@ TEST_F(StreamBufferTest, RefusesBadCountsHandingOutNothing) {
 // The suite again in a process of its own, on a 3.3 core context from which buffer storage is
 // taken away: the StreamBuffer tests there expect the orphaning fallback.
 TEST_F(StreamBufferTest, FallsBackToOrphaningOnAContextWithoutBufferStorage) {
-    const std::string command = "env TOVRA_TEST_CONTEXT=3.3 MESA_GL_VERSION_OVERRIDE=3.3 "
-                                "MESA_EXTENSION_OVERRIDE=-GL_ARB_buffer_storage /proc/self/exe "
-                                "--gtest_filter='StreamBufferTest.*:-*FallsBack*' 2>&1";
-    // /proc/self/exe of the shell would be the shell: the path is read here.
-    std::array<char, 4096> self{};
-    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
-    ASSERT_GT(length, 0);
-    std::string run = command;
-    run.replace(run.find("/proc/self/exe"), 14, std::string(self.data()));
-    FILE* child = popen(run.c_str(), "r");
-    ASSERT_NE(child, nullptr);
-    std::string output;
-    std::array<char, 512> chunk{};
-    while (fgets(chunk.data(), static_cast<int>(chunk.size()), child) != nullptr)
-        output += chunk.data();
-    EXPECT_EQ(pclose(child), 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 2 tests."), std::string::npos) << output;
+    const tovra::test::SelfRun run =
+        tovra::test::runSelf("TOVRA_TEST_CONTEXT=3.3 MESA_GL_VERSION_OVERRIDE=3.3 "
+                             "MESA_EXTENSION_OVERRIDE=-GL_ARB_buffer_storage",
+                             "StreamBufferTest.*:-*FallsBack*");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("[  PASSED  ] 2 tests."), std::string::npos) << run.output;
 }
 
 } // namespace

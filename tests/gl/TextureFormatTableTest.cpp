@@ -159,3 +159,44 @@ TEST_F(TextureFormatTableTest, ATargetsTexturesTakeTheirSamplingFromTheCaller) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TextureFormatTableTest, ImmutableStorageTakesStoresOfItsShapeOnly) {
+    Texture texture(0, GL_TEXTURE_2D);
+    texture.allocate(4, 2, 3, GL_RGBA8);
+    EXPECT_TRUE(texture.immutableStorage());
+    const GLuint name = texture.identifier();
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint value = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_IMMUTABLE_FORMAT, &value);
+    EXPECT_EQ(value, GL_TRUE);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_IMMUTABLE_LEVELS, &value);
+    EXPECT_EQ(value, 3);
+    // A store of its shape writes level 0 in place (and the chain), under the same name.
+    std::vector<std::uint8_t> bytes(4 * 2 * 4);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7);
+    texture.store(tovra::TextureBuffer(4, 2, GL_RGBA, bytes));
+    EXPECT_EQ(texture.identifier(), name);
+    EXPECT_EQ(texture.readAs<std::uint8_t>(), bytes);
+    EXPECT_EQ(texture.readAs<std::uint8_t>(2).size(), 4U);
+    EXPECT_EQ(messageOf<std::invalid_argument>(
+                  [&] { texture.store(tovra::TextureBuffer(2, 2, GL_RGBA, bytes)); }),
+              "Texture " + std::to_string(name) +
+                  " has immutable storage of 4 x 2 GL_RGBA8; a store of 2 x 2 GL_RGBA needs "
+                  "allocate again");
+    const std::vector<float> floats(8, 1.0f);
+    EXPECT_THROW(texture.store(4, 2, floats.data(), GL_R32F, GL_RED, GL_FLOAT),
+                 std::invalid_argument);
+    EXPECT_EQ(texture.readAs<std::uint8_t>(), bytes);
+    EXPECT_THROW(texture.allocate(4, 2, 4, GL_RGBA8), std::invalid_argument);
+    EXPECT_THROW(texture.allocate(4, 2, 1, GL_RGBA), std::invalid_argument);
+    // Allocating again makes new storage under a new name.
+    texture.allocate(8, 8, 1, GL_R32UI);
+    EXPECT_EQ(texParameter(texture.identifier(), GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    EXPECT_EQ(glIsTexture(name), GL_FALSE);
+    EXPECT_NO_GL_ERROR();
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <glm/gtc/type_ptr.hpp>
 #include <gtest/gtest.h>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include <tovra/Program.hpp>
+#include <tovra/TextureBuffer.hpp>
 #include <tovra/gltf/Model.hpp>
 
 #include "DrawGL.hpp"
@@ -201,6 +203,30 @@ TEST_F(GltfModel, RefusesWhatItDoesNotSupport) {
         EXPECT_EQ(message.rfind("glTF model " + file.string() + ": ", 0), 0U) << message;
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
         EXPECT_NE(message.back(), '\n');
+    }
+}
+
+// The example renders a model with no display, perspective and orthographic, and writes it.
+TEST_F(GltfModel, TheExampleRendersAModelHeadless) {
+    for (const char* projection : {"", " --orthographic"}) {
+        SCOPED_TRACE(projection);
+        const auto picture = dir / "picture.png";
+        const std::string command = std::string("cd '") + TOVRA_SOURCE_DIR + "' && '" +
+                                    TOVRA_EXAMPLE_MODEL + "' '" + (dir / "scene.glb").string() +
+                                    "' --headless --png '" + picture.string() + "'" + projection +
+                                    " > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        tovra::TextureBuffer image;
+        image.load(picture, false);
+        ASSERT_EQ(image.width(), 800U);
+        // The background and, on the model, more colours than the background alone.
+        const std::uint8_t* pixel = image.data_ptr();
+        const std::size_t channels = image.format() == GL_RGBA ? 4 : 3;
+        const std::size_t count = static_cast<std::size_t>(image.width()) * image.height();
+        std::size_t unlike = 0;
+        for (std::size_t p = 1; p < count; ++p)
+            unlike += std::equal(pixel, pixel + 3, pixel + channels * p) ? 0 : 1;
+        EXPECT_GT(unlike, count / 20);
     }
 }
 

@@ -30,16 +30,21 @@ std::string contents(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-/// Runs tovra-render with `arguments` (shell words) from `directory`, with no display server.
-Outcome render(const tovra::test::TempDir& scratch, const std::string& arguments,
-               const fs::path& directory = TOVRA_SOURCE_DIR) {
+/// Runs the shell `command` from `directory`, with no display server.
+Outcome shell(const tovra::test::TempDir& scratch, const std::string& command,
+              const fs::path& directory) {
     const fs::path out = scratch / "stdout";
     const fs::path err = scratch / "stderr";
-    const std::string command = "cd '" + directory.string() +
-                                "' && env -u DISPLAY '" TOVRA_RENDER "' " + arguments + " >'" +
-                                out.string() + "' 2>'" + err.string() + "'";
-    const int status = std::system(command.c_str());
+    const std::string line = "cd '" + directory.string() + "' && (env -u DISPLAY " + command +
+                             ") >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int status = std::system(line.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, contents(out), contents(err)};
+}
+
+/// Runs tovra-render with `arguments` (shell words) from `directory`.
+Outcome render(const tovra::test::TempDir& scratch, const std::string& arguments,
+               const fs::path& directory = TOVRA_SOURCE_DIR) {
+    return shell(scratch, "'" TOVRA_RENDER "' " + arguments, directory);
 }
 
 std::vector<std::string> namesIn(const fs::path& directory) {
@@ -130,6 +135,25 @@ TEST(RenderToolTest, WritesIntoTheCurrentFolderByDefault) {
     EXPECT_TRUE(fs::exists(scratch / "pose-0000.png"));
     EXPECT_TRUE(fs::exists(scratch / "pose-0001.png"));
     EXPECT_FALSE(fs::exists(scratch / "pose-0001.png.part"));
+}
+
+// The bar is drawn on standard error when that is a terminal (here one made by script(1), of
+// Debian's essential bsdutils), never into a file.
+TEST(RenderToolTest, AProgressBarShowsOnATerminalOnly) {
+    const tovra::test::TempDir scratch;
+    const std::string arguments =
+        "--orbit 4 --size 16x16 --out '" + (scratch / "out").string() + "'";
+    const Outcome onTerminal =
+        shell(scratch, "script -qec \"'" TOVRA_RENDER "' " + arguments + "\" /dev/null",
+              TOVRA_SOURCE_DIR);
+    EXPECT_EQ(onTerminal.status, 0) << onTerminal.err;
+    EXPECT_NE(onTerminal.out.find("\r[" + std::string(40, '#') + "] 4/4"), std::string::npos)
+        << onTerminal.out;
+    EXPECT_NE(onTerminal.out.find("tovra-render: 4 frames in "), std::string::npos)
+        << onTerminal.out;
+    const Outcome intoFiles = render(scratch, arguments);
+    EXPECT_EQ(intoFiles.status, 0) << intoFiles.err;
+    EXPECT_EQ(intoFiles.err, "");
 }
 
 TEST(RenderToolTest, BadRequestsAreRefusedByName) {

@@ -7,6 +7,7 @@
 // The tool's own copy of the encoder, private to this file.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
+#define STBI_WRITE_NO_STDIO
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -92,6 +93,9 @@ withTextChunks(const std::vector<std::uint8_t>& png,
 }
 
 std::vector<std::uint8_t> encodePng(int width, int height, const std::uint8_t* rgba) {
+    if (width < 1 || height < 1 || width > 16384 || height > 16384)
+        throw std::invalid_argument("a PNG of " + std::to_string(width) + " x " +
+                                    std::to_string(height) + " pixels cannot be written");
     std::vector<std::uint8_t> png;
     if (stbi_write_png_to_func(
             [](void* context, void* data, int size) {

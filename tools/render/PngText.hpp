@@ -20,7 +20,8 @@ withTextChunks(const std::vector<std::uint8_t>& png,
                const std::vector<std::pair<std::string, std::string>>& texts);
 
 /// A PNG of width × height RGBA pixels, rows top first, tightly packed. Throws
-/// std::runtime_error when the encoder fails.
+/// std::invalid_argument for a side outside 1 to 16384, std::runtime_error when the encoder
+/// fails.
 std::vector<std::uint8_t> encodePng(int width, int height, const std::uint8_t* rgba);
 
 /// The tEXt chunks of a PNG file, in order; stops at the first chunk that overruns the file.

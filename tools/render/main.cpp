@@ -213,16 +213,20 @@ private:
     std::string rendererText;
 };
 
+tovra::HeadlessContext::Settings contextSettings(const Options& options) {
+    tovra::HeadlessContext::Settings settings;
+    settings.major = 3;
+    settings.minor = 3;
+    settings.profile = tovra::HeadlessContext::Profile::CORE;
+    settings.device = options.device;
+    return settings;
+}
+
 /// One thread: a context of its own, the scene on it, poses taken until none is left.
 void renderPoses(Work& work, const tovra::TextureBuffer& picture) {
     try {
         const Options& options = work.options;
-        tovra::HeadlessContext::Settings settings;
-        settings.major = 3;
-        settings.minor = 3;
-        settings.profile = tovra::HeadlessContext::Profile::CORE;
-        settings.device = options.device;
-        const tovra::HeadlessContext context(settings);
+        const tovra::HeadlessContext context(contextSettings(options));
         work.renderedOn(context.renderer());
         tovra::render::Scene scene(picture, options.width, options.height, options.assets);
         const std::vector<std::pair<std::string, std::string>> common = {
@@ -268,6 +272,13 @@ int main(int argc, char** argv) {
         std::max(1, std::min<int>(options.threads, static_cast<int>(indices.size())));
     Work work(options, std::move(indices));
     try {
+        // One context on this thread for the whole run, before the workers make theirs: it
+        // says at once when the device asked is not there, and it keeps the display and its
+        // driver loaded to the end (released, the last context lets Mesa unload the driver,
+        // whose last allocations leak checkers then report as leaks of no known module).
+        static const tovra::HeadlessContext& keeper =
+            *new tovra::HeadlessContext(contextSettings(options));
+        work.renderedOn(keeper.renderer());
         std::filesystem::create_directories(options.out);
         // Loaded once, here: every thread uploads the same decoded pixels.
         tovra::TextureBuffer picture;

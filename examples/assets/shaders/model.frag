@@ -1,0 +1,14 @@
+#version 330 core
+uniform vec4 uBaseColour;
+uniform sampler2D uBaseColourMap;
+
+in vec3 vNormal;
+in vec2 vCoordinate;
+out vec4 colour;
+
+void main() {
+    // A light from the upper left and the viewer's side, and some light from everywhere.
+    float facing = abs(dot(normalize(vNormal), normalize(vec3(-0.4, 0.6, 0.7))));
+    vec4 base = uBaseColour * texture(uBaseColourMap, vCoordinate);
+    colour = vec4(base.rgb * (0.35 + 0.65 * facing), base.a);
+}
