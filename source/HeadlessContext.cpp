@@ -85,7 +85,7 @@ bool hasExtension(const char* extensions, const char* name) {
 
 // EGL displays are per process, not per caller, and eglTerminate ends every context on one:
 // each display is initialised once and terminated when its last context goes. The driver's
-// modules are kept mapped past that (see acquireDisplay).
+// modules are kept mapped past that (see releaseDisplay).
 std::mutex displaysMutex;
 std::map<EGLDisplay, int>& displayUsers() {
     // Never destroyed: a context kept in a static may be released after this would be.
@@ -110,16 +110,10 @@ bool acquireDisplay(EGLDisplay display, std::string& why) {
         }
     }
     int& users = displayUsers()[display];
-    if (users == 0) {
-        // The driver modules eglInitialize loads stay mapped after eglTerminate: a leak check
-        // at exit can then still name them (and their suppressions match).
-        const std::vector<std::string> before = detail::loadedModules();
-        if (eglInitialize(display, nullptr, nullptr) != EGL_TRUE) {
-            why = failed("eglInitialize");
-            displayUsers().erase(display);
-            return false;
-        }
-        detail::pinModulesLoadedSince(before);
+    if (users == 0 && eglInitialize(display, nullptr, nullptr) != EGL_TRUE) {
+        why = failed("eglInitialize");
+        displayUsers().erase(display);
+        return false;
     }
     ++users;
     return true;
@@ -131,6 +125,9 @@ void releaseDisplay(EGLDisplay display) {
     if (found == displayUsers().end())
         return;
     if (--found->second == 0) {
+        // The driver stays mapped after eglTerminate: a leak check at exit can then still
+        // name it and its allocations (and their suppressions match).
+        detail::pinDriverModules();
         eglTerminate(display);
         displayUsers().erase(found);
     }

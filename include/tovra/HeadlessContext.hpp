@@ -75,10 +75,11 @@ public:
     /// that was moved from throws std::invalid_argument. Messages: docs/errors.md.
     explicit HeadlessContext(const Settings& settings);
     /// Releases the context and its display: the last context of a display terminates it
-    /// (eglTerminate), but the driver modules its eglInitialize loaded stay mapped until the
-    /// process ends, so that a leak checker at exit can still attribute (and suppress) the
-    /// driver's own allocations. When it is current on the calling thread, the EGL context
-    /// that was current when it was made is made current again (none if there was none).
+    /// (eglTerminate), but the GL driver's modules (vendor library, DRI/Gallium driver, LLVM)
+    /// stay mapped until the process ends, so that a leak checker at exit can still attribute
+    /// (and suppress) the driver's own allocations. When it is current on the calling thread, the
+    /// EGL context that was current when it was made is made current again (none if there was
+    /// none).
     ~HeadlessContext();
 
     HeadlessContext(const HeadlessContext&) = delete;

@@ -1,30 +1,35 @@
 #include "detail/DriverModules.hpp"
 
-#include <algorithm>
+#include <array>
 #include <dlfcn.h>
 #include <link.h>
+#include <string_view>
 
 namespace tovra::detail {
 
-std::vector<std::string> loadedModules() {
+bool isDriverModule(const std::string& file) {
+    const std::string_view name = std::string_view(file).substr(file.rfind('/') + 1);
+    static constexpr std::array<std::string_view, 5> prefixes = {"libEGL_", "libGLX_", "libgallium",
+                                                                 "libLLVM", "libnvidia-"};
+    for (const std::string_view prefix : prefixes) {
+        if (name.substr(0, prefix.size()) == prefix)
+            return true;
+    }
+    return name.find("_dri.so") != std::string_view::npos || name.substr(0, 10) == "libglapi.s";
+}
+
+void pinDriverModules() {
     std::vector<std::string> names;
     dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void* found) {
-            // The program itself and the vDSO have no file name, and are never unloaded.
-            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+            if (info->dlpi_name != nullptr && isDriverModule(info->dlpi_name))
                 static_cast<std::vector<std::string>*>(found)->emplace_back(info->dlpi_name);
             return 0;
         },
         &names);
-    return names;
-}
-
-void pinModulesLoadedSince(const std::vector<std::string>& before) {
-    for (const std::string& name : loadedModules()) {
-        if (std::find(before.begin(), before.end(), name) != before.end())
-            continue;
-        // RTLD_NOLOAD finds the module already mapped; RTLD_NODELETE stays on it after the
-        // reference taken here is given back.
+    for (const std::string& name : names) {
+        // RTLD_NOLOAD finds the module already mapped (and maps nothing); RTLD_NODELETE stays
+        // on it after the reference taken here is given back.
         if (void* handle = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
             dlclose(handle);
     }
