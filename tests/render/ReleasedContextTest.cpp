@@ -1,10 +1,7 @@
-#include <GL/glew.h>
-
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 
-#include "GLContext.hpp"
 #include "Process.hpp"
 
 namespace {
@@ -14,6 +11,8 @@ namespace {
 // allocations from an "<unknown module>" no suppression can name, and fails the program. In
 // the other builds the same run checks that contexts made after a terminated display draw.
 TEST(ReleasedContext, AProgramReleasingItsContextsExitsCleanUnderTheLeakChecker) {
+    // Its own options, whatever the build's: the leak checker on, the TLS interception of the
+    // suite's options left on (without it this report does not show either).
     tovra::test::Process::Options options;
     options.environment = {
         {"DISPLAY", std::nullopt},
