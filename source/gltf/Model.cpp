@@ -141,8 +141,13 @@ private:
                 visit(element, zeros.data());
             return;
         }
-        const auto& view = model.bufferViews.at(static_cast<std::size_t>(accessor.bufferView));
-        const auto& buffer = model.buffers.at(static_cast<std::size_t>(view.buffer));
+        if (static_cast<std::size_t>(accessor.bufferView) >= model.bufferViews.size())
+            throw failure(what + ": no buffer view " + std::to_string(accessor.bufferView));
+        const auto& view = model.bufferViews[static_cast<std::size_t>(accessor.bufferView)];
+        if (view.buffer < 0 || static_cast<std::size_t>(view.buffer) >= model.buffers.size())
+            throw failure(what + ": buffer view " + std::to_string(accessor.bufferView) +
+                          ": no buffer " + std::to_string(view.buffer));
+        const auto& buffer = model.buffers[static_cast<std::size_t>(view.buffer)];
         const int declared = accessor.ByteStride(view);
         const std::size_t stride = declared > 0 ? static_cast<std::size_t>(declared) : size;
         const std::size_t start = view.byteOffset + accessor.byteOffset;
@@ -219,8 +224,10 @@ Texture colourTexture(const Reader& reader, const tinygltf::Model& model, int in
     int minFilter = -1;
     int magFilter = -1;
     if (texture.sampler >= 0) {
+        if (static_cast<std::size_t>(texture.sampler) >= model.samplers.size())
+            throw reader.failure(what + ": no sampler " + std::to_string(texture.sampler));
         const tinygltf::Sampler& sampler =
-            model.samplers.at(static_cast<std::size_t>(texture.sampler));
+            model.samplers[static_cast<std::size_t>(texture.sampler)];
         wrapS = sampler.wrapS;
         wrapT = sampler.wrapT;
         minFilter = sampler.minFilter;
@@ -276,6 +283,7 @@ Model::Model(const std::filesystem::path& file) {
         images.push_back(colourTexture(reader, model, static_cast<int>(t)));
     for (const tinygltf::Material& material : model.materials) {
         Material ours;
+        const std::size_t number = materials.size();
         const auto& factor = material.pbrMetallicRoughness.baseColorFactor;
         if (factor.size() == 4)
             ours.baseColour =
@@ -286,6 +294,9 @@ Model::Model(const std::filesystem::path& file) {
             throw reader.failure("material \"" + material.name + "\": TEXCOORD_" +
                                  std::to_string(map.texCoord) +
                                  " for the base colour is not supported");
+        if (map.index >= static_cast<int>(images.size()))
+            throw reader.failure("material " + std::to_string(number) + ": no texture " +
+                                 std::to_string(map.index));
         ours.map = map.index;
         materials.push_back(ours);
     }
@@ -375,7 +386,9 @@ Model::Model(const std::filesystem::path& file) {
     };
     if (!model.scenes.empty()) {
         const auto scene = static_cast<std::size_t>(std::max(model.defaultScene, 0));
-        for (const int root : model.scenes.at(scene).nodes)
+        if (scene >= model.scenes.size())
+            throw reader.failure("no scene " + std::to_string(scene));
+        for (const int root : model.scenes[scene].nodes)
             place(place, root, glm::mat4(1.0f), 0);
     }
 

@@ -193,6 +193,18 @@ TEST_F(GltfModel, RefusesWhatItDoesNotSupport) {
          replaced(R"({"asset")", R"({"extensionsRequired":["KHR_draco_mesh_compression"],)"
                                  R"("extensionsUsed":["KHR_draco_mesh_compression"],"asset")"),
          "required extensions are not supported: KHR_draco_mesh_compression"},
+        // Indices past what the file holds, which tinygltf does not check.
+        {"material texture",
+         replaced(R"("baseColorTexture":{"index":0})", R"("baseColorTexture":{"index":7})"),
+         "material 0: no texture 7"},
+        {"default scene", replaced(R"("scene":0,)", R"("scene":3,)"), "no scene 3"},
+        {"sampler", replaced(R"({"sampler":0,"source":0})", R"({"sampler":4,"source":0})"),
+         "texture 0: no sampler 4"},
+        {"buffer view",
+         replaced(R"({"bufferView":2,"componentType")", R"({"bufferView":40,"componentType")"),
+         "mesh 0 primitive 0 TEXCOORD_0: no buffer view 40"},
+        {"buffer", replaced(R"({"buffer":0,"byteOffset")", R"({"buffer":2,"byteOffset")"),
+         "mesh 0 primitive 0 POSITION: buffer view 0: no buffer 2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
