@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <glm/gtc/type_ptr.hpp>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
+#include <sys/wait.h>
 #include <type_traits>
 #include <vector>
 
@@ -240,6 +243,52 @@ TEST_F(GltfModel, TheExampleRendersAModelHeadless) {
             unlike += std::equal(pixel, pixel + 3, pixel + channels * p) ? 0 : 1;
         EXPECT_GT(unlike, count / 20);
     }
+}
+
+// Installed, it runs from any folder: its shaders come from <prefix>/share/tovra, the model
+// and the picture are named from the folder it was started in, which it says.
+TEST_F(GltfModel, TheInstalledExampleRunsFromAnyFolder) {
+    const auto prefix = dir / "prefix";
+    const auto shaders = prefix / "share" / "tovra" / "examples" / "assets" / "shaders";
+    std::filesystem::create_directories(shaders);
+    std::filesystem::create_directories(prefix / "share" / "tovra" / "assets");
+    for (const char* stage : {"model.vert", "model.frag"})
+        std::filesystem::copy_file(std::filesystem::path(TOVRA_SOURCE_DIR) / "examples" / "assets" /
+                                       "shaders" / stage,
+                                   shaders / stage);
+    std::filesystem::create_directories(prefix / "bin");
+    std::filesystem::copy_file(TOVRA_EXAMPLE_MODEL, prefix / "bin" / "tovra-example-model");
+    const auto work = dir / "work";
+    std::filesystem::create_directories(work);
+    std::filesystem::copy_file(dir / "scene.glb", work / "scene.glb");
+    const auto said = dir / "said.txt";
+    const std::string command = "cd '" + work.string() + "' && env -u DISPLAY '" +
+                                (prefix / "bin" / "tovra-example-model").string() +
+                                "' scene.glb --headless --png picture.png > '" + said.string() +
+                                "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream text(said);
+    const std::string out{std::istreambuf_iterator<char>(text), {}};
+    EXPECT_EQ(out, "Wrote " + (work / "picture.png").string() + "\n");
+    tovra::TextureBuffer image;
+    image.load(work / "picture.png", false);
+    EXPECT_EQ(image.width(), 800U);
+}
+
+// With no display and no --headless it says so in one line, with how to run it, and exits 1.
+TEST_F(GltfModel, TheExampleWithNoDisplaySaysHowToRunIt) {
+    const auto said = dir / "said.txt";
+    const std::string command =
+        "cd '" + std::string(TOVRA_SOURCE_DIR) + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" +
+        TOVRA_EXAMPLE_MODEL + "' '" + (dir / "scene.glb").string() + "' 2> '" + said.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream text(said);
+    const std::string out{std::istreambuf_iterator<char>(text), {}};
+    EXPECT_EQ(out, "tovra-example-model: no display to open a window on (DISPLAY is not set); run "
+                   "it under a virtual X server: xvfb-run -a tovra-example-model, or with no "
+                   "display at all: tovra-example-model --headless\n");
 }
 
 } // namespace
