@@ -8,14 +8,16 @@
 //                                                   buffer and writes the last to FILE (a PNG,
 //                                                   default culling.png)
 //
-// Run it from the project root (or from <prefix>/share/tovra once installed): it reads
-// examples/assets/shaders/culling.*.
+// It reads examples/assets/shaders/culling.* from the project root when started there, else
+// from the installed <prefix>/share/tovra; a relative FILE is written into the folder it was
+// started in, never under the prefix.
 #include <GL/glew.h>
 
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
 #include <iostream>
@@ -26,6 +28,8 @@
 #include <vector>
 
 #include <tovra/tovra.hpp>
+
+#include "Installed.hpp"
 
 namespace {
 
@@ -147,7 +151,11 @@ int main(int argc, char** argv) {
                       << arguments[1] << '"' << std::endl;
             return 2;
         }
-        return headless(*frames, arguments.size() > 2 ? arguments[2] : "culling.png");
+        // Assets from the project root or the installed share/tovra; the picture into the
+        // folder the program was started in (or where FILE says).
+        const std::filesystem::path start = tovra::example::useAssets();
+        return headless(*frames,
+                        (start / (arguments.size() > 2 ? arguments[2] : "culling.png")).string());
     } catch (const std::exception& failure) {
         std::cerr << failure.what() << std::endl;
         return 1;

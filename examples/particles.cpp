@@ -7,14 +7,16 @@
 //                                                     buffer and writes the last to FILE (a
 //                                                     PNG, default particles.png)
 //
-// Run it from the project root (or from <prefix>/share/tovra once installed): it reads
-// examples/assets/shaders/particles.*.
+// It reads examples/assets/shaders/particles.* from the project root when started there, else
+// from the installed <prefix>/share/tovra; a relative FILE is written into the folder it was
+// started in, never under the prefix.
 #include <GL/glew.h>
 
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <glm/vec4.hpp>
 #include <iostream>
 #include <optional>
@@ -24,6 +26,8 @@
 #include <vector>
 
 #include <tovra/tovra.hpp>
+
+#include "Installed.hpp"
 
 namespace {
 
@@ -108,7 +112,11 @@ int main(int argc, char** argv) {
                       << arguments[1] << '"' << std::endl;
             return 2;
         }
-        return headless(*frames, arguments.size() > 2 ? arguments[2] : "particles.png");
+        // Assets from the project root or the installed share/tovra; the picture into the
+        // folder the program was started in (or where FILE says).
+        const std::filesystem::path start = tovra::example::useAssets();
+        return headless(*frames,
+                        (start / (arguments.size() > 2 ? arguments[2] : "particles.png")).string());
     } catch (const std::exception& failure) {
         std::cerr << failure.what() << std::endl;
         return 1;

@@ -39,6 +39,12 @@ constexpr GLenum bindingOf(GLenum target) {
     }
 }
 
+/// The class name with its article, as messages say it: "a VerticeBuffer", "an ElementBuffer".
+std::string named(const char* kind) {
+    const std::string vowels = "AEIOU";
+    return (vowels.find(kind[0]) != std::string::npos ? "an " : "a ") + std::string(kind);
+}
+
 constexpr auto largestBytes = static_cast<std::size_t>(std::numeric_limits<GLsizeiptr>::max());
 
 } // namespace
@@ -51,7 +57,7 @@ DynamicBuffer<T, target>::DynamicBuffer(const char* kind, const VertexArray* ver
     if (vertexArray != nullptr) {
         arrayName = vertexArray->identifier();
         if (arrayName == 0)
-            throw std::invalid_argument(std::string("Cannot make a ") + kind +
+            throw std::invalid_argument("Cannot make " + named(kind) +
                                         " for a vertex array that holds no name (moved from).");
     }
 }
@@ -146,7 +152,7 @@ void DynamicBuffer<T, target>::label(std::string_view text) {
 template <typename T, GLenum target>
 void DynamicBuffer<T, target>::requireOwner(const char* operation) const {
     if (id == 0)
-        throw std::logic_error(std::string("Cannot ") + operation + " a " + kind +
+        throw std::logic_error(std::string("Cannot ") + operation + " " + named(kind) +
                                " that holds no buffer (moved from).");
 }
 

@@ -131,7 +131,8 @@ void VerticeBuffer::instance(const VertexArray& vertexArray, const PerInstance& 
     divisor = instancing.divisor;
 }
 
-void VerticeBuffer::requireModelLayout() const {
+void VerticeBuffer::requireModelLayout(const char* operation) const {
+    requireOwner(operation);
     if (attributes.size() != 1 || attributes.front() != layout::MAT4)
         throw std::invalid_argument("Cannot write model matrices into VerticeBuffer " +
                                     std::to_string(identifier()) + ": its layout of " +
@@ -145,7 +146,7 @@ void VerticeBuffer::appendModel(std::vector<float>& floats, const Transformable&
 }
 
 void VerticeBuffer::push_back(const Transformable& object) {
-    requireModelLayout();
+    requireModelLayout("insert into");
     const float* const matrix = glm::value_ptr(object.model());
     insert(matrix, modelFloats, size());
 }

@@ -166,6 +166,9 @@ protected:
     /// std::invalid_argument when `binding` is not below GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS
     /// (naming the limit); `who` begins the text.
     static void checkStorageBinding(const char* who, GLuint binding);
+    /// Throws std::logic_error "Cannot <operation> a <class> that holds no buffer (moved
+    /// from)." for a moved-from buffer.
+    void requireOwner(const char* operation) const;
 
 private:
     /// Makes, fills and wires a new object of `room` elements holding `data`, then deletes the
@@ -176,8 +179,6 @@ private:
     void regrow(std::size_t room, const T* data, std::size_t n, std::size_t position);
     /// Deletes the current name (after `unbind`); name 0 makes no call.
     void release() noexcept;
-    /// Throws std::logic_error for a moved-from buffer.
-    void requireOwner(const char* operation) const;
 
     const char* kind;
     GLuint arrayName = 0;

@@ -28,7 +28,8 @@ class VertexArray;
 /// binds its vertex array, then the new buffer, and records one attribute per layout value in
 /// the vertex array: attribute i takes that value's count of floats, not normalised, the
 /// stride being the layout's weight; each attribute is enabled. Both stay bound. The vertex
-/// array is referenced, not owned, and must outlive the buffer. Neither copyable nor movable.
+/// array is referenced, not owned, and must outlive the buffer; it may move (its GL name is
+/// kept). Movable, not copyable (see `DynamicBuffer`); a moved-from buffer draws nothing.
 /// Vertex buffers compare by GL name alone. A `layout::MAT4` value takes four locations, one
 /// `vec4` column each.
 ///
@@ -98,12 +99,13 @@ public:
 
     /// Replaces the content with the `model()` of each object, 16 floats (one `MAT4`, column
     /// by column) per object, in the range's order; then as `set(data)`. For a buffer whose
-    /// layout is one `MAT4`: any other throws std::invalid_argument before any GL call.
+    /// layout is one `MAT4`: any other throws std::invalid_argument before any GL call (a
+    /// moved-from buffer std::logic_error, as `set` does).
     template <std::ranges::input_range Objects>
     requires std::is_base_of_v<Transformable,
                                std::remove_cvref_t<std::ranges::range_reference_t<Objects>>>
     void set(const Objects& objects) {
-        requireModelLayout();
+        requireModelLayout("set");
         std::vector<float> floats;
         if constexpr (std::ranges::sized_range<Objects>)
             floats.reserve(std::ranges::size(objects) * modelFloats);
@@ -112,7 +114,8 @@ public:
         set(floats);
     }
     /// Appends the object's `model()` as one record, as `push_back` does; for a layout of one
-    /// `MAT4` (std::invalid_argument otherwise, before any GL call).
+    /// `MAT4` (std::invalid_argument otherwise, before any GL call; a moved-from buffer
+    /// std::logic_error as `push_back`).
     void push_back(const Transformable& object);
 
     /// Binds the vertex array and draws the `vertices()` whole vertices held, from the first,
@@ -158,8 +161,9 @@ protected:
 
 private:
     static constexpr std::size_t modelFloats = 16;
-    /// Throws std::invalid_argument unless the layout is one `MAT4`.
-    void requireModelLayout() const;
+    /// Throws as `requireOwner(operation)` for a moved-from buffer, then
+    /// std::invalid_argument unless the layout is one `MAT4`.
+    void requireModelLayout(const char* operation) const;
     /// Appends the 16 floats of `object.model()`.
     static void appendModel(std::vector<float>& floats, const Transformable& object);
     /// Checks a per-instance layout and settles its first location (see the constructor).

@@ -10,6 +10,7 @@
 #include <memory>
 #include <stb/stb_image.h>
 #include <string>
+#include <utility>
 
 #include "Files.hpp"
 #include "Process.hpp"
@@ -91,6 +92,36 @@ TEST(ExampleComputeTest, TheExamplesRunHeadlessOnly) {
         Process run({example}, {sourceDir, {}});
         EXPECT_EQ(run.wait(30s), 2) << example;
         EXPECT_NE(run.err().find("Usage:"), std::string::npos) << run.err();
+    }
+}
+
+// Installed, the examples find their shaders in <prefix>/share/tovra from any folder, and a
+// picture without a folder goes into the folder they were started in, nothing under the prefix.
+TEST(ExampleComputeTest, InstalledTheyRunFromAnyFolderAndWriteThere) {
+    for (const auto& [program, picture] :
+         {std::pair{std::filesystem::path(TOVRA_EXAMPLE_PARTICLES), "particles.png"},
+          std::pair{std::filesystem::path(TOVRA_EXAMPLE_CULLING), "culling.png"}}) {
+        SCOPED_TRACE(program.filename().string());
+        const tovra::test::TempDir dir;
+        const std::filesystem::path shared = dir / "prefix" / "share" / "tovra";
+        std::filesystem::create_directories(shared / "examples");
+        std::filesystem::create_directories(dir / "prefix" / "bin");
+        std::filesystem::create_directories(dir / "work");
+        std::filesystem::copy(sourceDir / "assets", shared / "assets",
+                              std::filesystem::copy_options::recursive);
+        std::filesystem::copy(sourceDir / "examples" / "assets", shared / "examples" / "assets",
+                              std::filesystem::copy_options::recursive);
+        const std::filesystem::path installed = dir / "prefix" / "bin" / program.filename();
+        std::filesystem::copy_file(program, installed);
+        const Process::Options inWork{dir / "work", noDisplay.environment};
+        Process run({installed.string(), "--headless", "1"}, inWork);
+        ASSERT_EQ(run.wait(180s), 0) << run.err();
+        EXPECT_EQ(run.err(), "");
+        const std::filesystem::path written = dir / "work" / picture;
+        EXPECT_NE(run.out().find("wrote " + written.string() + "."), std::string::npos)
+            << run.out();
+        EXPECT_TRUE(std::filesystem::is_regular_file(written));
+        EXPECT_FALSE(std::filesystem::exists(shared / picture));
     }
 }
 

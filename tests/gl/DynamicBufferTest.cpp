@@ -20,11 +20,13 @@
 #include <tovra/layout.hpp>
 
 #include "BuffersGL.hpp"
+#include "Throws.hpp"
 
 namespace {
 
 using tovra::EditMode;
 using tovra::VertexArray;
+using tovra::test::messageOf;
 using namespace tovra::test::buffers;
 using Values = std::vector<unsigned>;
 
@@ -32,6 +34,7 @@ struct VertexForm {
     using Type = tovra::VerticeBuffer;
     using Element = float;
     static constexpr GLenum target = GL_ARRAY_BUFFER;
+    static constexpr const char* named = "a VerticeBuffer"; // as messages say it
     static constexpr GLenum binding = GL_ARRAY_BUFFER_BINDING;
 
     static std::unique_ptr<Type> make(const VertexArray& vertexArray, std::size_t capacity,
@@ -52,6 +55,7 @@ struct ElementForm {
     using Type = tovra::ElementBuffer;
     using Element = unsigned;
     static constexpr GLenum target = GL_ELEMENT_ARRAY_BUFFER;
+    static constexpr const char* named = "an ElementBuffer";
     static constexpr GLenum binding = GL_ELEMENT_ARRAY_BUFFER_BINDING;
 
     static std::unique_ptr<Type> make(const VertexArray& vertexArray, std::size_t capacity,
@@ -163,9 +167,12 @@ TYPED_TEST(DynamicBufferTest, AMovedFromBufferHoldsNothingBindsNothingAndDeletes
     from->unbind();
     EXPECT_EQ(boundVertexArray(), 0u);
     EXPECT_EQ(this->boundBuffer(), 0u);
-    EXPECT_THROW(from->push_back(this->elements({1})), std::logic_error);
-    EXPECT_THROW(from->set(this->elements({1})), std::logic_error);
-    EXPECT_THROW(from->reserve(8), std::logic_error);
+    const std::string held = std::string(TypeParam::named) + " that holds no buffer (moved from).";
+    EXPECT_EQ(messageOf<std::logic_error>([&] { from->push_back(this->elements({1})); }),
+              "Cannot insert into " + held);
+    EXPECT_EQ(messageOf<std::logic_error>([&] { from->set(this->elements({1})); }),
+              "Cannot set " + held);
+    EXPECT_EQ(messageOf<std::logic_error>([&] { from->reserve(8); }), "Cannot reserve " + held);
     EXPECT_TRUE(from->extract().empty());
     from.reset();
     this->expectStore(name, {1, 2, 3}, 4);
@@ -183,7 +190,9 @@ TYPED_TEST(DynamicBufferTest, AMovedFromBufferHoldsNothingBindsNothingAndDeletes
 TYPED_TEST(DynamicBufferTest, AMovedFromVertexArrayIsRefused) {
     VertexArray from(false);
     const VertexArray to(std::move(from));
-    EXPECT_THROW((void)TypeParam::make(from, 4), std::invalid_argument);
+    EXPECT_EQ(messageOf<std::invalid_argument>([&] { (void)TypeParam::make(from, 4); }),
+              std::string("Cannot make ") + TypeParam::named +
+                  " for a vertex array that holds no name (moved from).");
     EXPECT_NO_GL_ERROR();
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <tovra/Program.hpp>
@@ -150,6 +151,21 @@ TEST_F(InstancedBufferTest, ModelsAreRefusedByALayoutOtherThanOneMatrix) {
         EXPECT_EQ(buffer.identifier(), name);
         EXPECT_EQ(storeOf<float>(name, 17), std::vector<float>(17, 1.0f));
     }
+    EXPECT_NO_GL_ERROR();
+}
+
+// A moved-from buffer refuses models as it refuses any other insertion, not for its layout
+// (it has none left); the buffer it moved into keeps its store.
+TEST_F(InstancedBufferTest, ModelsIntoAMovedFromBufferAreRefusedAsMovedFrom) {
+    const tovra::Transformable object(glm::vec3(1.0f), glm::vec3(0.0f));
+    const VertexArray vertexArray(false);
+    VerticeBuffer models(vertexArray, {MAT4}, std::vector<float>(16, 3.0f), EditMode::STATIC, {});
+    const VerticeBuffer moved(std::move(models));
+    EXPECT_EQ(tovra::test::messageOf<std::logic_error>([&] { models.push_back(object); }),
+              "Cannot insert into a VerticeBuffer that holds no buffer (moved from).");
+    EXPECT_EQ(tovra::test::messageOf<std::logic_error>([&] { models.set(std::vector{object}); }),
+              "Cannot set a VerticeBuffer that holds no buffer (moved from).");
+    EXPECT_EQ(storeOf<float>(moved.identifier(), 16), std::vector<float>(16, 3.0f));
     EXPECT_NO_GL_ERROR();
 }
 
