@@ -194,7 +194,10 @@ bool known(int mode, std::initializer_list<int> modes) {
 }
 
 /// The base-colour texture: the image as RGBA bytes in GL_SRGB8_ALPHA8, with the sampler.
-Texture colourTexture(const Reader& reader, const tinygltf::Model& model, int index) {
+/// `warning` is what tinygltf said while loading, which is where it reports an image file it
+/// could not read.
+Texture colourTexture(const Reader& reader, const tinygltf::Model& model, int index,
+                      const std::string& warning) {
     const std::string what = "texture " + std::to_string(index);
     if (index < 0 || static_cast<std::size_t>(index) >= model.textures.size())
         throw reader.failure("no " + what);
@@ -202,6 +205,10 @@ Texture colourTexture(const Reader& reader, const tinygltf::Model& model, int in
     if (texture.source < 0 || static_cast<std::size_t>(texture.source) >= model.images.size())
         throw reader.failure(what + " has no image");
     const tinygltf::Image& image = model.images[static_cast<std::size_t>(texture.source)];
+    if (image.image.empty() && image.width < 0)
+        throw reader.failure("image " + std::to_string(texture.source) + " (" +
+                             (image.uri.empty() ? image.name : image.uri) +
+                             ") cannot be read: " + warning);
     const auto pixels =
         static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
     if (image.bits != 8 || image.component < 1 || image.component > 4 || pixels == 0 ||
@@ -267,9 +274,13 @@ Model::Model(const std::filesystem::path& file) {
     const bool read = binary ? loader.LoadBinaryFromFile(&model, &error, &warning, file.string())
                              : loader.LoadASCIIFromFile(&model, &error, &warning, file.string());
     const Reader reader(file, model);
-    // tinygltf ends its messages with a line break.
-    while (!error.empty() && (error.back() == '\n' || error.back() == ' '))
-        error.pop_back();
+    // tinygltf ends its messages with a line break, and puts one between its warnings.
+    for (std::string* text : {&error, &warning}) {
+        while (!text->empty() && (text->back() == '\n' || text->back() == ' '))
+            text->pop_back();
+        for (std::size_t at = text->find('\n'); at != std::string::npos; at = text->find('\n', at))
+            text->replace(at, 1, "; ");
+    }
     if (!read)
         throw reader.failure(error.empty() ? std::string("cannot be read") : error);
     if (!model.extensionsRequired.empty()) {
@@ -280,7 +291,7 @@ Model::Model(const std::filesystem::path& file) {
     }
 
     for (std::size_t t = 0; t < model.textures.size(); ++t)
-        images.push_back(colourTexture(reader, model, static_cast<int>(t)));
+        images.push_back(colourTexture(reader, model, static_cast<int>(t), warning));
     for (const tinygltf::Material& material : model.materials) {
         Material ours;
         const std::size_t number = materials.size();

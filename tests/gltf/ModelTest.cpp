@@ -200,6 +200,9 @@ TEST_F(GltfModel, RefusesWhatItDoesNotSupport) {
         {"material texture",
          replaced(R"("baseColorTexture":{"index":0})", R"("baseColorTexture":{"index":7})"),
          "material 0: no texture 7"},
+        // tinygltf only warns about an image it cannot read.
+        {"missing image file", replaced(R"({"uri":"scene.png"})", R"({"uri":"absent.png"})"),
+         "image 0 (absent.png) cannot be read: File not found : absent.png"},
         {"default scene", replaced(R"("scene":0,)", R"("scene":3,)"), "no scene 3"},
         {"sampler", replaced(R"({"sampler":0,"source":0})", R"({"sampler":4,"source":0})"),
          "texture 0: no sampler 4"},
