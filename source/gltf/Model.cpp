@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <tiny_gltf.h>
+#include <utility>
 
 #include <tovra/ElementBuffer.hpp>
 #include <tovra/VertexArray.hpp>
@@ -61,9 +62,7 @@ public:
                               (kind == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE ||
                                kind == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT));
         if (accessor.type != type || !allowed)
-            throw failure(what + ": accessor " + std::to_string(index) + " of type " +
-                          std::to_string(accessor.type) + " and component type " +
-                          std::to_string(kind) + " is not supported");
+            throw failure(what + ": " + described(index, accessor) + " is not supported");
         std::vector<float> values(accessor.count * static_cast<std::size_t>(components));
         forEach(accessor, what, [&](std::size_t element, const unsigned char* bytes) {
             for (std::size_t c = 0; c < static_cast<std::size_t>(components); ++c) {
@@ -91,9 +90,8 @@ public:
             (kind != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
              kind != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
              kind != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT))
-            throw failure(what + ": accessor " + std::to_string(index) + " of type " +
-                          std::to_string(accessor.type) + " and component type " +
-                          std::to_string(kind) + " is not supported for indices");
+            throw failure(what + ": " + described(index, accessor) +
+                          " is not supported for indices");
         std::vector<unsigned> values(accessor.count);
         forEach(accessor, what, [&](std::size_t element, const unsigned char* bytes) {
             if (kind == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE) {
@@ -116,6 +114,33 @@ public:
     }
 
 private:
+    /// "accessor 2 of type VEC3 and component type FLOAT", glTF's words (numbers it has none for).
+    [[nodiscard]] static std::string described(int index, const tinygltf::Accessor& accessor) {
+        static const std::pair<int, const char*> names[] = {
+            {TINYGLTF_TYPE_SCALAR, "SCALAR"},
+            {TINYGLTF_TYPE_VEC2, "VEC2"},
+            {TINYGLTF_TYPE_VEC3, "VEC3"},
+            {TINYGLTF_TYPE_VEC4, "VEC4"},
+            {TINYGLTF_TYPE_MAT2, "MAT2"},
+            {TINYGLTF_TYPE_MAT3, "MAT3"},
+            {TINYGLTF_TYPE_MAT4, "MAT4"},
+            {TINYGLTF_COMPONENT_TYPE_BYTE, "BYTE"},
+            {TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, "UNSIGNED_BYTE"},
+            {TINYGLTF_COMPONENT_TYPE_SHORT, "SHORT"},
+            {TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, "UNSIGNED_SHORT"},
+            {TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, "UNSIGNED_INT"},
+            {TINYGLTF_COMPONENT_TYPE_FLOAT, "FLOAT"},
+        };
+        const auto name = [](int code) {
+            for (const auto& [number, word] : names)
+                if (number == code)
+                    return std::string(word);
+            return std::to_string(code);
+        };
+        return "accessor " + std::to_string(index) + " of type " + name(accessor.type) +
+               " and component type " + name(accessor.componentType);
+    }
+
     [[nodiscard]] const tinygltf::Accessor& at(int index, const std::string& what) const {
         if (index < 0 || static_cast<std::size_t>(index) >= model.accessors.size())
             throw failure(what + ": no accessor " + std::to_string(index));

@@ -190,8 +190,13 @@ TEST_F(GltfModel, RefusesWhatItDoesNotSupport) {
         {"primitive mode", replaced(R"("material":1,"mode":4)", R"("material":1,"mode":9)"),
          "mesh 1 primitive 0: primitive mode 9 is not supported"},
         {"accessor type", replaced(R"("count":4,"type":"VEC2")", R"("count":4,"type":"VEC3")"),
-         "mesh 0 primitive 0 TEXCOORD_0: accessor 2 of type 3 and component type 5126 is not "
-         "supported"},
+         "mesh 0 primitive 0 TEXCOORD_0: accessor 2 of type VEC3 and component type FLOAT is "
+         "not supported"},
+        {"index type",
+         replaced(R"({"bufferView":3,"componentType":5123)",
+                  R"({"bufferView":3,"componentType":5126)"),
+         "mesh 0 primitive 0 indices: accessor 3 of type SCALAR and component type FLOAT is not "
+         "supported for indices"},
         {"required extension",
          replaced(R"({"asset")", R"({"extensionsRequired":["KHR_draco_mesh_compression"],)"
                                  R"("extensionsUsed":["KHR_draco_mesh_compression"],"asset")"),
