@@ -63,8 +63,9 @@ public:
                                kind == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT));
         if (accessor.type != type || !allowed)
             throw failure(what + ": " + described(index, accessor) + " is not supported");
+        const Elements source = elements(accessor, what);
         std::vector<float> values(accessor.count * static_cast<std::size_t>(components));
-        forEach(accessor, what, [&](std::size_t element, const unsigned char* bytes) {
+        source.each(accessor.count, [&](std::size_t element, const unsigned char* bytes) {
             for (std::size_t c = 0; c < static_cast<std::size_t>(components); ++c) {
                 float value = 0.0f;
                 if (kind == TINYGLTF_COMPONENT_TYPE_FLOAT) {
@@ -92,8 +93,9 @@ public:
              kind != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT))
             throw failure(what + ": " + described(index, accessor) +
                           " is not supported for indices");
+        const Elements source = elements(accessor, what);
         std::vector<unsigned> values(accessor.count);
-        forEach(accessor, what, [&](std::size_t element, const unsigned char* bytes) {
+        source.each(accessor.count, [&](std::size_t element, const unsigned char* bytes) {
             if (kind == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE) {
                 values[element] = bytes[0];
             } else if (kind == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT) {
@@ -151,21 +153,32 @@ private:
         return accessor;
     }
 
-    /// Calls `visit(element, bytes)` for each element, bounds checked; an accessor without a
-    /// buffer view reads as zeros.
-    template <class Visit>
-    void forEach(const tinygltf::Accessor& accessor, const std::string& what,
-                 const Visit& visit) const {
+    /// Where an accessor's elements are: the first one's bytes and the step to the next.
+    struct Elements {
+        const unsigned char* first;
+        std::size_t stride;
+
+        /// Calls `visit(element, bytes)` for each of `count` elements.
+        template <class Visit>
+        void each(std::size_t count, const Visit& visit) const {
+            for (std::size_t element = 0; element < count; ++element)
+                visit(element, first + element * stride);
+        }
+    };
+
+    /// The accessor's elements, all of them checked to lie in its buffer view and buffer
+    /// (before anything of the size of its count is allocated); an accessor without a buffer
+    /// view reads as zeros. Its type and component type must be valid (the callers check).
+    [[nodiscard]] Elements elements(const tinygltf::Accessor& accessor,
+                                    const std::string& what) const {
+        // The largest element, a MAT4 of floats.
+        static constexpr unsigned char zeros[64] = {};
+        if (accessor.bufferView < 0)
+            return {zeros, 0};
         const std::size_t size = static_cast<std::size_t>(tinygltf::GetComponentSizeInBytes(
                                      static_cast<std::uint32_t>(accessor.componentType))) *
                                  static_cast<std::size_t>(tinygltf::GetNumComponentsInType(
                                      static_cast<std::uint32_t>(accessor.type)));
-        if (accessor.bufferView < 0) {
-            const std::vector<unsigned char> zeros(size, 0);
-            for (std::size_t element = 0; element < accessor.count; ++element)
-                visit(element, zeros.data());
-            return;
-        }
         if (static_cast<std::size_t>(accessor.bufferView) >= model.bufferViews.size())
             throw failure(what + ": no buffer view " + std::to_string(accessor.bufferView));
         const auto& view = model.bufferViews[static_cast<std::size_t>(accessor.bufferView)];
@@ -175,14 +188,18 @@ private:
         const auto& buffer = model.buffers[static_cast<std::size_t>(view.buffer)];
         const int declared = accessor.ByteStride(view);
         const std::size_t stride = declared > 0 ? static_cast<std::size_t>(declared) : size;
+        // Compared without overflowing, whatever the file's numbers.
+        const std::size_t limit =
+            view.byteLength > buffer.data.size() - std::min(view.byteOffset, buffer.data.size())
+                ? buffer.data.size()
+                : view.byteOffset + view.byteLength;
         const std::size_t start = view.byteOffset + accessor.byteOffset;
-        const std::size_t end =
-            accessor.count == 0 ? start : start + stride * (accessor.count - 1) + size;
-        if (end > view.byteOffset + view.byteLength || end > buffer.data.size())
+        if (view.byteOffset > limit || accessor.byteOffset > limit || start > limit ||
+            (accessor.count > 0 &&
+             (size > limit - start || accessor.count - 1 > (limit - start - size) / stride)))
             throw failure(what + ": its accessor reaches past the end of buffer " +
                           std::to_string(view.buffer));
-        for (std::size_t element = 0; element < accessor.count; ++element)
-            visit(element, buffer.data.data() + start + element * stride);
+        return {buffer.data.data() + start, stride};
     }
 
     const std::filesystem::path& file;

@@ -205,6 +205,15 @@ TEST_F(GltfModel, RefusesWhatItDoesNotSupport) {
         {"material texture",
          replaced(R"("baseColorTexture":{"index":0})", R"("baseColorTexture":{"index":7})"),
          "material 0: no texture 7"},
+        // Counts past the buffer view, refused before anything of that size is allocated.
+        {"accessor count",
+         replaced(R"({"bufferView":0,"componentType":5126,"count":4,)",
+                  R"({"bufferView":0,"componentType":5126,"count":100000000000,)"),
+         "mesh 0 primitive 0 POSITION: its accessor reaches past the end of buffer 0"},
+        {"accessor count overflowing",
+         replaced(R"({"bufferView":0,"componentType":5126,"count":4,)",
+                  R"({"bufferView":0,"componentType":5126,"count":1537228672809129302,)"),
+         "mesh 0 primitive 0 POSITION: its accessor reaches past the end of buffer 0"},
         // tinygltf only warns about an image it cannot read.
         {"missing image file", replaced(R"({"uri":"scene.png"})", R"({"uri":"absent.png"})"),
          "image 0 (absent.png) cannot be read: File not found : absent.png"},
