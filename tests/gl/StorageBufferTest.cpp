@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <tovra/DrawCommands.hpp>
@@ -104,6 +105,43 @@ TEST_F(StorageBufferTest, AComputeWriteIsExtractedAndAGrowthKeepsContentsAndBind
         expected[i] *= 2.0f;
     EXPECT_EQ(values.extract(), expected);
     EXPECT_EQ(values.extract(64, 66), (std::vector<float>{1.0f, 2.0f}));
+    EXPECT_NO_GL_ERROR();
+}
+
+// The attachment moves with the buffer: the owner it moved into re-attaches every new store at
+// the same point, and a shader writes into it there; the moved-from owner binds nothing.
+TEST_F(StorageBufferTest, AMovedBufferStaysAttachedThroughItsGrowths) {
+    StorageBuffer<float> first(4, std::vector<float>{1.0f, 2.0f}, EditMode::DYNAMIC_COPY);
+    first.attach();
+    StorageBuffer<float> moved(std::move(first));
+    moved.push_back({3.0f, 4.0f});
+    EXPECT_EQ(storageBinding(4), moved.identifier());
+    first.attach();
+    EXPECT_EQ(storageBinding(4), moved.identifier());
+
+    StorageBuffer<float> assigned(6, 1, EditMode::DYNAMIC_COPY);
+    assigned = std::move(moved);
+    assigned.push_back({5.0f, 6.0f, 7.0f, 8.0f});
+    EXPECT_EQ(storageBinding(4), assigned.identifier());
+    const tovra::test::TempDir dir;
+    const tovra::Program twice =
+        compute(dir, "twice",
+                "#version 430\nlayout(local_size_x = 8) in;\n"
+                "layout(std430, binding = 4) buffer Values { float v[]; };\n"
+                "void main() { v[gl_GlobalInvocationID.x] *= 2.0; }\n");
+    twice.dispatch(1);
+    glUseProgram(0);
+    tovra::memoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
+    EXPECT_EQ(storeOf<float>(assigned.identifier(), 8),
+              (std::vector<float>{2, 4, 6, 8, 10, 12, 14, 16}));
+
+    DrawCommands commands({{1, 1, 0, 0, 0}}, EditMode::DYNAMIC_COPY);
+    commands.attach(5);
+    DrawCommands movedCommands(std::move(commands));
+    DrawCommands assignedCommands(1, EditMode::DYNAMIC_COPY);
+    assignedCommands = std::move(movedCommands);
+    assignedCommands.push_back({{2, 1, 0, 0, 0}});
+    EXPECT_EQ(storageBinding(5), assignedCommands.identifier());
     EXPECT_NO_GL_ERROR();
 }
 
