@@ -145,6 +145,24 @@ TEST_F(StorageBufferTest, AMovedBufferStaysAttachedThroughItsGrowths) {
     EXPECT_NO_GL_ERROR();
 }
 
+// `set` makes a new store under a new name: it is attached where the old one was, for storage
+// and draw-command buffers alike.
+TEST_F(StorageBufferTest, ASetAttachesTheNewStore) {
+    StorageBuffer<float> values(7, std::vector<float>{1.0f}, EditMode::DYNAMIC_COPY);
+    values.attach();
+    const GLuint before = values.identifier();
+    values.set({4.0f, 5.0f, 6.0f});
+    EXPECT_NE(values.identifier(), before);
+    EXPECT_EQ(storageBinding(7), values.identifier());
+    EXPECT_EQ(storeOf<float>(values.identifier(), 3), (std::vector<float>{4.0f, 5.0f, 6.0f}));
+
+    DrawCommands commands(2, EditMode::DYNAMIC_COPY);
+    commands.attach(8);
+    commands.set({{3, 1, 0, 0, 0}});
+    EXPECT_EQ(storageBinding(8), commands.identifier());
+    EXPECT_NO_GL_ERROR();
+}
+
 // Sizes and positions count elements of the caller's type, laid out as std430 wants.
 TEST_F(StorageBufferTest, ElementsOfAStructAreInsertedSetAndExtractedWhole) {
     struct Particle {
