@@ -1,12 +1,14 @@
 // Storage buffers, memory barriers and draw commands, proven with compute programs.
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <glm/vec4.hpp>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -219,6 +221,12 @@ TEST_F(StorageBufferTest, ABindingBeyondTheLimitIsRefusedNamingIt) {
     EXPECT_EQ(tovra::test::messageOf<std::invalid_argument>([&] { commands.attach(most + 5); }),
               "DrawCommands cannot use storage binding " + std::to_string(most + 5) +
                   ": GL offers " + std::to_string(most) + limit);
+    // The last point is one GL offers.
+    StorageBuffer<float> last(most - 1, 4, EditMode::STATIC);
+    last.attach();
+    EXPECT_EQ(storageBinding(most - 1), last.identifier());
+    commands.attach(most - 1);
+    EXPECT_EQ(storageBinding(most - 1), commands.identifier());
     EXPECT_EQ(storageBinding(0), 0u);
     EXPECT_NO_GL_ERROR();
 }
@@ -231,6 +239,41 @@ TEST_F(StorageBufferTest, MemoryBarrierTakesOnlyBarrierBits) {
                   [] { tovra::memoryBarrier(GL_COMMAND_BARRIER_BIT | 0x10000u); }),
               "Cannot make the memory barrier 0x10040: the bits 0x10000 are no *_BARRIER_BIT.");
     EXPECT_NO_GL_ERROR();
+}
+
+// Each of GL's barrier bits alone is a barrier GL takes; each other bit alone is refused,
+// named, before any GL call.
+TEST_F(StorageBufferTest, EveryBarrierBitAndNoOtherIsTaken) {
+    const std::vector<GLbitfield> barriers = {GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT,
+                                              GL_ELEMENT_ARRAY_BARRIER_BIT,
+                                              GL_UNIFORM_BARRIER_BIT,
+                                              GL_TEXTURE_FETCH_BARRIER_BIT,
+                                              GL_SHADER_IMAGE_ACCESS_BARRIER_BIT,
+                                              GL_COMMAND_BARRIER_BIT,
+                                              GL_PIXEL_BUFFER_BARRIER_BIT,
+                                              GL_TEXTURE_UPDATE_BARRIER_BIT,
+                                              GL_BUFFER_UPDATE_BARRIER_BIT,
+                                              GL_FRAMEBUFFER_BARRIER_BIT,
+                                              GL_TRANSFORM_FEEDBACK_BARRIER_BIT,
+                                              GL_ATOMIC_COUNTER_BARRIER_BIT,
+                                              GL_SHADER_STORAGE_BARRIER_BIT,
+                                              GL_CLIENT_MAPPED_BUFFER_BARRIER_BIT,
+                                              GL_QUERY_BUFFER_BARRIER_BIT};
+    for (unsigned shift = 0; shift < 32; ++shift) {
+        const GLbitfield bit = 1u << shift;
+        SCOPED_TRACE(bit);
+        if (std::find(barriers.begin(), barriers.end(), bit) != barriers.end()) {
+            EXPECT_NO_THROW(tovra::memoryBarrier(bit));
+        } else {
+            std::ostringstream hex;
+            hex << std::hex << bit;
+            EXPECT_EQ(
+                tovra::test::messageOf<std::invalid_argument>([bit] { tovra::memoryBarrier(bit); }),
+                "Cannot make the memory barrier 0x" + hex.str() + ": the bits 0x" + hex.str() +
+                    " are no *_BARRIER_BIT.");
+        }
+        EXPECT_NO_GL_ERROR();
+    }
 }
 
 constexpr const char* pointVertex = R"(#version 430
