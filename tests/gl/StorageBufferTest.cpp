@@ -353,6 +353,44 @@ void main() {
     EXPECT_NO_GL_ERROR();
 }
 
+// The draw takes the commands in use, not the room behind them, even where a shader has
+// written whole commands into that room.
+TEST_F(StorageBufferTest, OnlyTheCommandsInUseAreDrawn) {
+    const tovra::test::TempDir dir;
+    tovra::Program program;
+    tovra::test::draw::linkProgram(program, dir, "points", pointVertex, whiteFragment);
+    const tovra::VertexArray array(false);
+    const tovra::VerticeBuffer vertices(array, {tovra::layout::VEC2}, rowOfPoints(),
+                                        EditMode::STATIC);
+    const tovra::ElementBuffer indices(array, std::vector<unsigned>{0, 1, 2, 3, 4, 5, 6, 7},
+                                       EditMode::STATIC);
+    DrawCommands commands(3, EditMode::DYNAMIC_COPY);
+    commands.push_back({DrawElementsCommand{}});
+    commands.attach(2);
+    const tovra::Program writer = compute(dir, "room", R"(#version 430
+layout(local_size_x = 1) in;
+struct Command { uint count, instanceCount, firstIndex; int baseVertex; uint baseInstance; };
+layout(std430, binding = 2) buffer Commands { Command c[]; };
+void main() {
+    c[0] = Command(1u, 1u, 2u, 0, 0u);
+    c[1] = Command(1u, 1u, 4u, 0, 0u);
+    c[2] = Command(1u, 1u, 6u, 0, 0u);
+}
+)");
+    writer.dispatch(1);
+    tovra::memoryBarrier(GL_COMMAND_BARRIER_BIT);
+
+    program.use();
+    const tovra::test::draw::Target one(8, 8);
+    indices.bind();
+    glDrawElements(GL_POINTS, 1, GL_UNSIGNED_INT, reinterpret_cast<const void*>(std::uintptr_t{8}));
+    const auto expected = one.pixels();
+    const tovra::test::draw::Target drawn(8, 8);
+    indices.draw(commands, GL_POINTS);
+    EXPECT_EQ(drawn.pixels(), expected);
+    EXPECT_NO_GL_ERROR();
+}
+
 TEST_F(StorageBufferTest, EmptyCommandsOrIndicesDrawNothingWithoutACall) {
     const tovra::VertexArray array(false);
     const tovra::ElementBuffer indices(array, std::vector<unsigned>{0}, EditMode::STATIC);
