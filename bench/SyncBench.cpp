@@ -356,6 +356,55 @@ void profiled(benchmark::State& state, Clock clock) {
         state.SkipWithError("the profiler lost a section");
 }
 
+// The calls of one section alone, on the calling thread's clock: FrameProfiler::begin and end
+// against a ring of timer queries by hand that does what it does (the active query checked,
+// availability checked and the result read when a query comes round, one more query where it is
+// not ready, since beginning it again would wait; glBeginQuery, glEndQuery). Four sections a
+// frame and a glFlush after them, as a swap would flush; no drawing: what the profiler adds to
+// a frame's CPU time.
+void sectionCalls(benchmark::State& state, Clock clock) {
+    FrameProfiler profiler(3);
+    std::vector<GLuint> queries;
+    std::size_t next = 0;
+    GLuint64 sum = 0;
+    static constexpr std::array<const char*, 4> names{"shadows", "scene", "post", "ui"};
+    alternate(
+        state, clock, 250,
+        [&] {
+            for (const char* name : names) {
+                profiler.begin(name);
+                profiler.end();
+            }
+            glFlush();
+        },
+        [&] {
+            for (std::size_t section = 0; section < names.size(); ++section) {
+                GLint active = 0;
+                glGetQueryiv(GL_TIME_ELAPSED, GL_CURRENT_QUERY, &active);
+                GLuint available = GL_FALSE;
+                if (queries.size() >= 3)
+                    glGetQueryObjectuiv(queries[next], GL_QUERY_RESULT_AVAILABLE, &available);
+                if (available == GL_TRUE) {
+                    GLuint64 time = 0;
+                    glGetQueryObjectui64v(queries[next], GL_QUERY_RESULT, &time);
+                    sum += time;
+                } else {
+                    GLuint made = 0;
+                    glGenQueries(1, &made);
+                    queries.insert(queries.begin() + static_cast<std::ptrdiff_t>(next), made);
+                }
+                glBeginQuery(GL_TIME_ELAPSED, queries[next]);
+                glEndQuery(GL_TIME_ELAPSED);
+                next = (next + 1) % queries.size();
+            }
+            glFlush();
+        });
+    glFinish();
+    checkGL(state);
+    glDeleteQueries(static_cast<GLsizei>(queries.size()), queries.data());
+    benchmark::DoNotOptimize(sum);
+}
+
 void addPairs() {
     pair("capture-ring-vs-read", 1.0, Clock::Real, captureVersusRead);
     pair("capture-ring-vs-raw-ring", 1.05, Clock::Real, captureVersusRawRing);
@@ -363,6 +412,7 @@ void addPairs() {
     pair("stream-vs-subdata", 1.0, Clock::Real, stream<Raw::SubData>);
     pair("stream-vs-orphaning", 1.0, Clock::Real, stream<Raw::Orphaning>);
     pair("profiler-four-sections", 1.02, Clock::Real, profiled);
+    pair("profiler-section-calls", 1.10, Clock::Cpu, sectionCalls);
 }
 
 const Registration registered(__FILE__, addPairs);

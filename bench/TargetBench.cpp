@@ -1,6 +1,8 @@
 // The resolve of a multisampled target: FrameBuffer::blitTo beside glBlitFramebuffer between
 // the same two framebuffers, at the demo's size; glFinish ends each, so that the renderer's
-// work is inside the time. A picking read: FrameBuffer::readId beside glReadPixels of one pixel
+// work is inside the time. The G-buffer frame of examples/deferred.cpp (three attachments of
+// mixed formats filled by one full-window pass) beside the same GL written by hand. A picking
+// read: FrameBuffer::readId beside glReadPixels of one pixel
 // of the same ID attachment.
 #include <GL/glew.h>
 
@@ -9,8 +11,12 @@
 #include <vector>
 
 #include <tovra/FrameBuffer.hpp>
+#include <tovra/Program.hpp>
+#include <tovra/VertexArray.hpp>
+#include <tovra/VerticeBuffer.hpp>
 
 #include "Bench.hpp"
+#include "RawGL.hpp"
 
 namespace tovra::bench {
 
@@ -64,9 +70,70 @@ void readId(benchmark::State& state, Clock clock) {
     checkGL(state);
 }
 
+// Two triangles over the window: position, then texture coordinate.
+const std::vector<float> screenQuad{
+    -1.0f, -1.0f, 0.0f, 0.0f, 1.0f, -1.0f, 1.0f, 0.0f, 1.0f,  1.0f, 1.0f, 1.0f,
+    -1.0f, -1.0f, 0.0f, 0.0f, 1.0f, 1.0f,  1.0f, 1.0f, -1.0f, 1.0f, 0.0f, 1.0f,
+};
+
+void gBufferFrame(benchmark::State& state, Clock clock) {
+    const auto shaders = assets().parent_path() / "examples" / "assets" / "shaders";
+    FrameBuffer gBuffer(windowWidth, windowHeight,
+                        {.colours = std::vector<GLenum>{GL_RGBA16F, GL_SRGB8_ALPHA8, GL_R32UI}});
+    const glm::vec2 aspect(static_cast<float>(windowWidth) / windowHeight, 1.0f);
+    const VertexArray array(false);
+    const VerticeBuffer screen(array, {layout::VEC2, layout::VEC2}, screenQuad, EditMode::STATIC);
+    const Program geometry(shaders / "screen.vert", shaders / "deferred-gbuffer.frag");
+
+    GLuint rawArray = 0;
+    GLuint rawBuffer = 0;
+    glGenVertexArrays(1, &rawArray);
+    glBindVertexArray(rawArray);
+    glGenBuffers(1, &rawBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, rawBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(screenQuad.size() * sizeof(float)),
+                 screenQuad.data(), GL_STATIC_DRAW);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                          reinterpret_cast<const void*>(2 * sizeof(float)));
+    glEnableVertexAttribArray(1);
+    glBindVertexArray(0);
+    const GLuint rawGeometry =
+        rawProgram(shaders / "screen.vert", shaders / "deferred-gbuffer.frag");
+    const GLint aspectAt = glGetUniformLocation(rawGeometry, "aspect");
+    const GLuint target = gBuffer.identifier();
+    glViewport(0, 0, windowWidth, windowHeight);
+    alternate(
+        state, clock, 1,
+        [&] {
+            gBuffer.bind();
+            geometry.use();
+            geometry.setUniform("aspect", aspect);
+            screen.draw();
+            glFinish();
+        },
+        [&] {
+            glBindFramebuffer(GL_FRAMEBUFFER, target);
+            glUseProgram(rawGeometry);
+            glUniform2f(aspectAt, aspect.x, aspect.y);
+            glBindVertexArray(rawArray);
+            glDrawArrays(GL_TRIANGLES, 0, 6);
+            glFinish();
+        });
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glDeleteProgram(rawGeometry);
+    glDeleteBuffers(1, &rawBuffer);
+    glDeleteVertexArrays(1, &rawArray);
+    FrameBuffer::BindDefaultFrameBuffer();
+    checkGL(state);
+}
+
 void addPairs() {
     pair("resolve-1200x720x4", 1.05, Clock::Real, resolve);
     pair("read-id-1px", 1.05, Clock::Cpu, readId);
+    pair("gbuffer-frame-1200x720", 1.02, Clock::Real, gBufferFrame);
 }
 
 const Registration registered(__FILE__, addPairs);

@@ -79,6 +79,30 @@ void uniformMember(benchmark::State& state, Clock clock) {
     glDeleteProgram(raw);
 }
 
+/// The same through `setUniformIfActive`, for names a shader variant may drop: the
+/// literal's answer is remembered as `setUniform`'s location is.
+void uniformIfActive(benchmark::State& state, Clock clock) {
+    const Program lib(lightShaders().vertex, lightShaders().fragment);
+    const GLuint raw = rawProgram(lightShaders().vertex, lightShaders().fragment);
+    const GLint location = glGetUniformLocation(raw, "lights[2].position");
+    long libCalls = 0;
+    long rawCalls = 0;
+    alternate(
+        state, clock, uniformBatch, [&] { lib.use(); },
+        [&] {
+            if (!lib.setUniformIfActive("lights[2].position", valueOf(++libCalls)))
+                state.SkipWithError("the uniform is active");
+        },
+        [&] { glUseProgram(raw); },
+        [&] {
+            const glm::vec3 value = valueOf(++rawCalls);
+            glUniform3f(location, value.x, value.y, value.z);
+        });
+    checkGL(state);
+    glUseProgram(0);
+    glDeleteProgram(raw);
+}
+
 const std::vector<float> quad = {-0.01f, -0.01f, 0.0f, 0.01f,  -0.01f, 0.0f,
                                  0.01f,  0.01f,  0.0f, -0.01f, 0.01f,  0.0f};
 const std::vector<unsigned> corners = {0, 1, 2, 2, 3, 0};
@@ -189,6 +213,7 @@ void drawInstanced(benchmark::State& state, Clock clock) {
 
 void addPairs() {
     pair("uniform-member", 1.05, Clock::Cpu, uniformMember);
+    pair("uniform-if-active", 1.05, Clock::Cpu, uniformIfActive);
     pair("draw-arrays", 1.02, Clock::Cpu, drawArrays);
     pair("draw-elements", 1.02, Clock::Cpu, drawElements);
     pair("draw-elements-instanced", 1.02, Clock::Cpu, drawInstanced);

@@ -6,7 +6,7 @@
 //
 //   tovra-example-capture [--headless] [--sync] [--frames N] [--out DIR] [--no-save] [--png FILE]
 //
-// Frames go to DIR/frame-000.png onwards (default folder: capture); --no-save skips them, to
+// Frames go to DIR/frame-000.png onwards (default folder: build/capture); --no-save skips them, to
 // see what the read-back alone costs; --png also writes the last frame to FILE. A progress bar
 // shows on a terminal, and the frames per second at the end. Always headless (--headless is
 // accepted for the examples' common options). Run it from the project root (or
@@ -38,7 +38,7 @@ struct Options {
     bool sync = false;
     bool save = true;
     unsigned long frames = 300;
-    std::filesystem::path out = "capture";
+    std::filesystem::path out = "build/capture";
     std::string png;
 };
 

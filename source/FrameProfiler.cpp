@@ -83,11 +83,20 @@ void FrameProfiler::begin(std::string_view name) {
     } else if (section.queries[section.next].ready()) {
         collect(section, section.next);
     } else {
-        // The GPU is further behind than `frames` uses: one more query in flight, not a wait.
+        // The GPU is further behind than `frames` uses: the section takes one more query
+        // instead of waiting for this one. At four times `frames` in flight this use of the
+        // section goes untimed: reusing or deleting a query still in flight would wait for it
+        // (llvmpipe waits in glDeleteQueries).
+        if (section.queries.size() >= 4 * frames) {
+            untimed = true;
+            open = static_cast<std::size_t>(found - sections.begin());
+            return;
+        }
         section.queries.insert(section.queries.begin() + static_cast<std::ptrdiff_t>(section.next),
                                Query(GL_TIME_ELAPSED));
     }
     section.queries[section.next].begin();
+    untimed = false;
     open = static_cast<std::size_t>(found - sections.begin());
 }
 
@@ -95,9 +104,11 @@ void FrameProfiler::end() {
     if (open == none)
         throw std::logic_error("FrameProfiler::end: no section is open");
     Section& section = sections[open];
+    open = none;
+    if (untimed)
+        return;
     section.queries[section.next].end();
     section.next = (section.next + 1) % section.queries.size();
-    open = none;
 }
 
 FrameProfiler::Scope FrameProfiler::section(std::string_view name) {

@@ -500,6 +500,20 @@ Program::Slot Program::remember(const char* name, std::size_t length) const {
     return found;
 }
 
+Program::Slot Program::rememberAny(const char* name, std::size_t length) const {
+    const std::string key(name, length);
+    std::optional<Slot> found = find(key);
+    if (!found) {
+        refuseStruct(key);
+        found = Slot{-1, absentType};
+    }
+    Recent& entry = recent[slotOf(name)];
+    entry.text = name;
+    entry.key = key;
+    entry.found = *found;
+    return *found;
+}
+
 bool Program::takesAsIs(GLenum uniform, GLenum given) {
     return detail::takesAsIs(uniform, given);
 }

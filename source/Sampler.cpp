@@ -37,10 +37,7 @@ bool comparison(GLenum function) {
 
 Sampler::Sampler() {
     glGenSamplers(1, &id);
-    // A name of 0 is the sign of no context: the message says so, as every owner's does.
-    if (id == 0)
-        throw std::runtime_error(
-            "Sampler got no GL name from glGenSamplers: no current OpenGL context on this thread?");
+    detail::requireName(id, "Sampler", "glGenSamplers");
 }
 
 Sampler::~Sampler() {

@@ -331,11 +331,32 @@ GLenum sizedOf(GLenum format) {
 } // namespace
 
 void Texture::allocate(GLsizei width, GLsizei height, GLsizei levels, GLenum internalFormat) {
-    const std::string what =
-        std::to_string(width) + " x " + std::to_string(height) + " x " + std::to_string(levels) +
-        " levels of " + detail::formatName(internalFormat) + " for texture " + std::to_string(id);
+    allocateStorage(width, height, 0, levels, internalFormat);
+}
+
+void Texture::allocate(GLsizei width, GLsizei height, GLsizei layers, GLsizei levels,
+                       GLenum internalFormat) {
+    if (target != GL_TEXTURE_2D_ARRAY && target != GL_TEXTURE_3D)
+        throw std::logic_error("Texture::allocate of layers needs a GL_TEXTURE_2D_ARRAY or "
+                               "GL_TEXTURE_3D texture, not " +
+                               detail::hex(target));
+    if (layers < 1)
+        throw std::invalid_argument("Cannot allocate " + std::to_string(layers) +
+                                    " layers for texture " + std::to_string(id));
+    allocateStorage(width, height, layers, levels, internalFormat);
+}
+
+void Texture::allocateStorage(GLsizei width, GLsizei height, GLsizei depth, GLsizei levels,
+                              GLenum internalFormat) {
+    const std::string what = std::to_string(width) + " x " + std::to_string(height) +
+                             (depth > 0 ? " x " + std::to_string(depth) : std::string()) + " x " +
+                             std::to_string(levels) + " levels of " +
+                             detail::formatName(internalFormat) + " for texture " +
+                             std::to_string(id);
+    // A 3D texture halves its depth too; the layers of an array stay.
     GLsizei most = 1;
-    for (GLsizei side = std::max(width, height); side > 1; side /= 2)
+    for (GLsizei side = std::max({width, height, target == GL_TEXTURE_3D ? depth : 1}); side > 1;
+         side /= 2)
         ++most;
     const detail::PixelFormat* format = detail::findFormat(internalFormat);
     if (width < 1 || height < 1 || levels < 1 || levels > most || format == nullptr ||
@@ -348,7 +369,10 @@ void Texture::allocate(GLsizei width, GLsizei height, GLsizei levels, GLenum int
     detail::requireName(fresh, "Texture", "glGenTextures");
     glBindTexture(target, fresh);
     detail::relabel(GL_TEXTURE, fresh, labelText);
-    glTexStorage2D(target, levels, internalFormat, width, height);
+    if (depth > 0)
+        glTexStorage3D(target, levels, internalFormat, width, height, depth);
+    else
+        glTexStorage2D(target, levels, internalFormat, width, height);
     GLint made = GL_FALSE;
     glGetTexParameteriv(target, GL_TEXTURE_IMMUTABLE_FORMAT, &made);
     if (made != GL_TRUE) {
@@ -361,7 +385,7 @@ void Texture::allocate(GLsizei width, GLsizei height, GLsizei levels, GLenum int
     id = fresh;
     madeIn = OwnerContext();
     stored = internalFormat;
-    immutable = {width, height, levels};
+    immutable = {width, height, levels, depth};
     // No chain to build: the levels exist, their contents undefined.
     const bool mipmaps = std::exchange(sampling.mipmaps, false);
     finishStore(defaultWraping, defaultFilter, target == GL_TEXTURE_CUBE_MAP ? 7U : 3U);
@@ -583,6 +607,26 @@ TextureBuffer Texture::read(GLint level) const {
 }
 
 void Texture::bindImage(GLuint unit, GLenum access, GLenum format, GLint level) const {
+    bindImageAt(unit, -1, access, format, level);
+}
+
+void Texture::bindImageLayer(GLuint unit, GLint layer, GLenum access, GLenum format,
+                             GLint level) const {
+    const bool layered = target == GL_TEXTURE_CUBE_MAP || target == GL_TEXTURE_2D_ARRAY ||
+                         target == GL_TEXTURE_3D || target == GL_TEXTURE_1D_ARRAY;
+    const std::string where = "Texture::bindImageLayer of texture " + std::to_string(id);
+    if (!layered)
+        throw std::logic_error(where + ": target " + detail::hex(target) + " has no layers");
+    const GLint layers = target == GL_TEXTURE_CUBE_MAP ? 6 : std::max(immutable.depth, 0);
+    // Mutable arrays are not tracked: GL's own check applies to them.
+    if (layer < 0 || (layers > 0 && layer >= layers))
+        throw std::out_of_range(where + ": layer " + std::to_string(layer) + " of " +
+                                std::to_string(layers));
+    bindImageAt(unit, layer, access, format, level);
+}
+
+void Texture::bindImageAt(GLuint unit, GLint layer, GLenum access, GLenum format,
+                          GLint level) const {
     const std::string where = "Texture::bindImage of texture " + std::to_string(id);
     if (id == 0 || stored == 0)
         throw std::logic_error(where + ": it holds " + (id == 0 ? "no GL name" : "no image"));
@@ -611,7 +655,10 @@ void Texture::bindImage(GLuint unit, GLenum access, GLenum format, GLint level) 
                                          "OpenGL 4.2 or GL_ARB_shader_image_load_store)");
     const bool layered = target == GL_TEXTURE_CUBE_MAP || target == GL_TEXTURE_2D_ARRAY ||
                          target == GL_TEXTURE_3D || target == GL_TEXTURE_1D_ARRAY;
-    glBindImageTexture(unit, id, level, layered ? GL_TRUE : GL_FALSE, 0, access, format);
+    if (layer >= 0)
+        glBindImageTexture(unit, id, level, GL_FALSE, layer, access, format);
+    else
+        glBindImageTexture(unit, id, level, layered ? GL_TRUE : GL_FALSE, 0, access, format);
 }
 
 PendingImage Texture::readAsync(GLint level) const {
@@ -706,5 +753,117 @@ template std::vector<std::uint16_t> Texture::readAs<std::uint16_t>(GLint) const;
 template std::vector<std::uint32_t> Texture::readAs<std::uint32_t>(GLint) const;
 template std::vector<std::int16_t> Texture::readAs<std::int16_t>(GLint) const;
 template std::vector<std::int32_t> Texture::readAs<std::int32_t>(GLint) const;
+
+void Texture::store(GLint layer, const TextureBuffer& image) {
+    const std::string where =
+        "Texture::store of layer " + std::to_string(layer) + " of texture " + std::to_string(id);
+    if (immutable.depth == 0)
+        throw std::logic_error(where + ": it has no layered storage (allocate it with layers)");
+    if (layer < 0 || layer >= immutable.depth)
+        throw std::out_of_range(where + ": it has " + std::to_string(immutable.depth) + " layers");
+    if (!storable(image) || static_cast<GLsizei>(image.width()) != immutable.width ||
+        static_cast<GLsizei>(image.height()) != immutable.height ||
+        sizedOf(image.format()) != sizedOf(stored))
+        throw std::invalid_argument(
+            where + ": an image of " + std::to_string(image.width()) + " x " +
+            std::to_string(image.height()) + " " + detail::formatName(image.format()) +
+            " does not fit its " + std::to_string(immutable.width) + " x " +
+            std::to_string(immutable.height) + " " + detail::formatName(stored));
+    glBindTexture(target, id);
+    {
+        const detail::TightUnpacking unpacking;
+        glTexSubImage3D(target, 0, 0, 0, layer, immutable.width, immutable.height, 1,
+                        image.format(), GL_UNSIGNED_BYTE, image.data_ptr());
+    }
+    if (sampling.mipmaps && immutable.levels > 1)
+        glGenerateMipmap(target);
+}
+
+void Texture::storeLayers(const std::vector<std::filesystem::path>& files, bool flip) {
+    if (target != GL_TEXTURE_2D_ARRAY)
+        throw std::logic_error("Texture::storeLayers needs a GL_TEXTURE_2D_ARRAY texture, not " +
+                               detail::hex(target));
+    if (files.empty())
+        throw std::invalid_argument("Texture::storeLayers: no files");
+    std::vector<TextureBuffer> layers(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        layers[i].load(files[i], flip);
+        const TextureBuffer& first = layers[0];
+        if (layers[i].width() != first.width() || layers[i].height() != first.height() ||
+            layers[i].format() != first.format())
+            throw std::invalid_argument(
+                "Texture layer " + std::to_string(i) + " " + files[i].string() + " is " +
+                std::to_string(layers[i].width()) + " x " + std::to_string(layers[i].height()) +
+                " " + detail::formatName(layers[i].format()) + ", not " +
+                std::to_string(first.width()) + " x " + std::to_string(first.height()) + " " +
+                detail::formatName(first.format()) + " as layer 0");
+    }
+    const auto width = static_cast<GLsizei>(layers[0].width());
+    const auto height = static_cast<GLsizei>(layers[0].height());
+    GLsizei levels = 1;
+    if (sampling.mipmaps)
+        for (GLsizei side = std::max(width, height); side > 1; side /= 2)
+            ++levels;
+    allocate(width, height, static_cast<GLsizei>(layers.size()), levels,
+             sizedOf(layers[0].format()));
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        store(static_cast<GLint>(i), layers[i]);
+}
+
+TextureBuffer Texture::readLayer(GLint layer, GLint level) const {
+    const std::string where = "Cannot read layer " + std::to_string(layer) + " of level " +
+                              std::to_string(level) + " of texture " + std::to_string(id);
+    if (immutable.depth == 0)
+        throw std::logic_error(where + ": it has no layered storage");
+    // A 3D texture's slices halve with its levels; an array's layers do not.
+    const GLsizei depth = target == GL_TEXTURE_3D
+                              ? std::max(immutable.depth >> std::max(level, 0), 1)
+                              : immutable.depth;
+    if (level < 0 || level >= immutable.levels || layer < 0 || layer >= depth)
+        throw std::out_of_range(where + ": it has " + std::to_string(immutable.levels) +
+                                " levels and " + std::to_string(depth) + " layers there");
+    const GLsizei width = std::max(immutable.width >> level, 1);
+    const GLsizei height = std::max(immutable.height >> level, 1);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) *
+                                    static_cast<std::size_t>(height) * 4);
+    const detail::TightPacking packing;
+    glGetTextureSubImage(id, level, 0, 0, layer, width, height, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                         static_cast<GLsizei>(bytes.size()), bytes.data());
+    return {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), GL_RGBA,
+            std::move(bytes)};
+}
+
+Texture Texture::view(GLenum viewTarget, GLint firstLevel, GLsizei levels, GLint firstLayer,
+                      GLsizei layers) const {
+    const std::string what = "Cannot make a view of texture " + std::to_string(id);
+    if (immutable.levels == 0)
+        throw std::logic_error(what + ": it has no immutable storage (allocate it first)");
+    // A cube map's faces count as its layers.
+    const GLsizei available = target == GL_TEXTURE_CUBE_MAP ? 6 : std::max(immutable.depth, 1);
+    if (levels < 1 || layers < 1 || firstLevel < 0 || firstLayer < 0 ||
+        firstLevel + levels > immutable.levels || firstLayer + layers > available)
+        throw std::invalid_argument(what + ": levels " + std::to_string(firstLevel) + " + " +
+                                    std::to_string(levels) + " and layers " +
+                                    std::to_string(firstLayer) + " + " + std::to_string(layers) +
+                                    " go beyond its " + std::to_string(immutable.levels) +
+                                    " levels and " + std::to_string(available) + " layers");
+    Texture made(slot, viewTarget);
+    glTextureView(made.id, viewTarget, id, stored, static_cast<GLuint>(firstLevel),
+                  static_cast<GLuint>(levels), static_cast<GLuint>(firstLayer),
+                  static_cast<GLuint>(layers));
+    glBindTexture(viewTarget, made.id);
+    GLint immutableView = GL_FALSE;
+    glGetTexParameteriv(viewTarget, GL_TEXTURE_IMMUTABLE_FORMAT, &immutableView);
+    if (immutableView != GL_TRUE)
+        throw std::runtime_error(what + ".");
+    const bool layered = viewTarget == GL_TEXTURE_2D_ARRAY || viewTarget == GL_TEXTURE_3D;
+    made.stored = stored;
+    made.immutable = {std::max(immutable.width >> firstLevel, 1),
+                      std::max(immutable.height >> firstLevel, 1), levels, layered ? layers : 0};
+    made.sampling.mipmaps = false;
+    made.finishStore(defaultWraping, defaultFilter, 3);
+    made.sampling.mipmaps = true;
+    return made;
+}
 
 } // namespace tovra

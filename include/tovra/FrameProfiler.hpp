@@ -15,7 +15,10 @@ namespace tovra {
 /// without ever waiting: each section keeps a ring of `frames` queries, and a query's result
 /// is read when the ring comes round to it again, `frames` uses later, by which time the GPU
 /// has long finished it. There is no frame-boundary call and no glFinish. Should a result
-/// still be missing then, the section's ring takes one more query instead of waiting. A time
+/// still be missing then, the section's ring takes one more query instead of waiting; at
+/// 4 × `frames` queries in flight
+/// the section goes untimed until one of them is done, so a loop that never lets the GPU
+/// finish costs no more memory and never blocks. A time
 /// longer than the profiler has existed is dropped as impossible (llvmpipe reports one for a
 /// context's first timer query when no drawing came before it).
 ///
@@ -104,6 +107,8 @@ private:
     std::vector<Section> sections;
     // The open section, or none (sections.size()).
     std::size_t open = static_cast<std::size_t>(-1);
+    // The open section began no query: its ring is full of results still to come.
+    bool untimed = false;
 };
 
 } // namespace tovra

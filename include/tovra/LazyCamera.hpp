@@ -17,8 +17,6 @@ namespace tovra {
 template <class Derived>
 class LazyCamera : public Camera {
 public:
-    ~LazyCamera() override = default;
-
     /// Adds `flags` (1 view, 2 projection) to the pending recomputations and performs them all.
     /// Always inlined, like the requests that call it: a recomputation costs what the same glm
     /// calls written at the caller would, and adds their code to each place that asks for a

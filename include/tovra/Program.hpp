@@ -94,15 +94,15 @@ public:
         return 0;
     }
 
-    /// Attaches the source's shader and records its stage, with its file and that file's
-    /// modification time (one file-time query) for `reload`; a source that holds no shader is
-    /// silently ignored.
+    /// Attaches the source's shader and records its stage, with the stamps of the files its
+    /// text was read from (`Source::files`, no query) for `reload`; a source that holds no
+    /// shader is silently ignored.
     void attach(const Source& source);
     /// The same as `attach`.
     void operator<<(const Source& source);
     /// Detaches the source's shader and clears its stage bit (spelled "dettach" in this
     /// library). The program then counts as ready for `use` exactly when a vertex and a
-    /// fragment stage remain, whether or not it has been linked.
+    /// fragment stage remain (or a compute stage alone), whether or not it has been linked.
     void dettach(const Source& source);
 
     /// Links the attached stages and enters every active uniform in the table, under the
@@ -110,7 +110,8 @@ public:
     /// active uniform (a second pass for names of 63 characters or more). A uniform GL gives
     /// no location (a uniform-block member) is not entered; entries of earlier links are kept.
     /// Throws `error::shader_error` for a missing vertex or fragment stage (before any GL
-    /// call) and with GL's log for a failed link, its diagnostics naming each stage's file.
+    /// call; a compute stage may stand alone) and with GL's log for a failed link, its
+    /// diagnostics naming each stage's file; the table is then left as it was.
     void link();
 
     /// Uses the program (glUseProgram, left current) and dispatches x × y × z work groups
@@ -155,7 +156,9 @@ public:
 
     /// Rebuilds the program from the files of its attached stages when one of them changed
     /// on disk since it was attached or last reloaded; meant to be called once per frame.
-    /// Costs one file-time query per stage when nothing changed, and then returns false.
+    /// Watches every file the stages were read from, includes too: when nothing changed it
+    /// costs, per file, a time and a size query and one read to hash the content (a rewrite
+    /// that keeps the time and size is seen), allocates nothing, and returns false.
     /// Otherwise it loads every stage again (includes too) into a new GL program and links
     /// it; on success the new program replaces the old one (deleted; made current in its
     /// place if it was current) with a table filled anew, and it returns true. On failure it
@@ -210,6 +213,25 @@ public:
             return false;
         }
         setAt(*found, name, value);
+        return true;
+    }
+    /// The same for a name written as a literal: its answer is remembered as `setUniform`'s
+    /// location is, the absence too, so that a repeated call for a dropped name costs a few
+    /// comparisons and no GL call.
+    template <std::size_t N, Settable Value>
+    bool setUniformIfActive(const char (&name)[N], const Value& value) const {
+        const Recent& entry = recent[slotOf(name)];
+        const Slot at = entry.text == name && entry.key.size() == N - 1 &&
+                                std::memcmp(entry.key.data(), name, N - 1) == 0
+                            ? entry.found
+                            : rememberAny(name, N - 1);
+        if (at.type == UniformValue<Value>::glsl) [[likely]] {
+            UniformValue<Value>::set(at.location, value);
+            return true;
+        }
+        if (at.type == absentType)
+            return false;
+        setOther(at, std::string_view(name, N - 1), value);
         return true;
     }
 
@@ -269,6 +291,8 @@ private:
     template <typename Value>
     void setOther(Slot at, std::string_view name, const Value& value) const {
         using Table = UniformValue<Value>;
+        if (at.type == absentType) // a literal remembered as absent: throw as for any
+            static_cast<void>(slot(std::string(name)));
         if (at.type == 0 || takesAsIs(at.type, Table::glsl)) {
             Table::set(at.location, value);
         } else if constexpr (requires { Table::flat(value); }) {
@@ -302,6 +326,11 @@ private:
     /// Looks the first `length` characters of `name` up, throwing as `location` does, and
     /// remembers the entry in its slot of `recent`.
     [[nodiscard]] Slot remember(const char* name, std::size_t length) const;
+    /// `remember` that remembers an absent name too, as `absentType` (a struct's name still
+    /// throws).
+    [[nodiscard]] Slot rememberAny(const char* name, std::size_t length) const;
+    /// The type of a remembered absence: no GL type has this value.
+    static constexpr GLenum absentType = 0xFFFFFFFFU;
 
     /// Records `full` ("name[0]") as an array of `size` elements, when it is one, and a
     /// member array of a struct element under its name without "[0]" at `location` (not for

@@ -155,6 +155,40 @@ public:
     /// <w> x <h> x <levels> levels of <F> for texture <name>." when GL does not make it, the
     /// texture unchanged. For GL_TEXTURE_2D and GL_TEXTURE_CUBE_MAP (six faces of that size).
     void allocate(GLsizei width, GLsizei height, GLsizei levels, GLenum internalFormat);
+    /// Immutable storage of a GL_TEXTURE_2D_ARRAY (`layers` layers) or GL_TEXTURE_3D (`layers`
+    /// slices deep) texture with `glTexStorage3D`, otherwise as the 2D form (also its errors);
+    /// std::logic_error for a texture of another target.
+    void allocate(GLsizei width, GLsizei height, GLsizei layers, GLsizei levels,
+                  GLenum internalFormat);
+    /// Writes `image` into layer (or slice) `layer` of level 0 with `glTexSubImage3D`, then
+    /// builds the chain when mipmapping and there are levels to build. Throws std::logic_error
+    /// for a texture without layered storage from `allocate`, std::out_of_range for a layer it
+    /// does not have, std::invalid_argument for an image of another size or format than the
+    /// storage or one `store(buffer)` would refuse; nothing changed then.
+    void store(GLint layer, const TextureBuffer& image);
+    /// Loads every file (`TextureBuffer::load(file, flip)`), allocates a GL_TEXTURE_2D_ARRAY
+    /// of one layer each in the 8-bit format of their channel count (the full chain when
+    /// mipmapping, else one level) and stores them in order. Throws std::logic_error for a
+    /// texture of another target, std::invalid_argument for no files or "Texture layer <i>
+    /// <file> is <w> x <h> <F>, not <w0> x <h0> <F0> as layer 0" (every layer must match
+    /// layer 0), what `load` throws; the texture unchanged then.
+    void storeLayers(const std::vector<std::filesystem::path>& files, bool flip);
+    /// Layer (or slice) `layer` of `level` of layered storage as GL_RGBA bytes, rows bottom
+    /// first, tightly packed (`glGetTextureSubImage`); the pack state is left as found. Throws
+    /// std::logic_error without layered storage, std::out_of_range for a layer or level it
+    /// does not have.
+    [[nodiscard]] TextureBuffer readLayer(GLint layer, GLint level = 0) const;
+    /// A texture of `target` that views levels [firstLevel, firstLevel + levels) and layers
+    /// [firstLayer, firstLayer + layers) of this one's immutable storage in its format
+    /// (`glTextureView`): GL_TEXTURE_2D for one layer of an array or one face of a cube map,
+    /// GL_TEXTURE_2D_ARRAY for a range of layers, the texture's own target for a range of
+    /// levels. The view owns a name of its own on this texture's unit and shares the storage:
+    /// drawing into one shows in the other. It gets the store defaults for its sampling.
+    /// Throws std::logic_error for a texture without immutable storage, std::invalid_argument
+    /// for an empty range or one beyond the storage, std::runtime_error "Cannot make a view of
+    /// texture <name>." when GL makes none (a target it does not allow for this one).
+    [[nodiscard]] Texture view(GLenum target, GLint firstLevel, GLsizei levels, GLint firstLayer,
+                               GLsizei layers) const;
     /// Whether the storage is immutable (made by `allocate`).
     [[nodiscard]] bool immutableStorage() const { return immutable.levels > 0; }
 
@@ -254,6 +288,11 @@ public:
     /// value, the one query made) and std::runtime_error for a context without image load and
     /// store (OpenGL 4.2 or GL_ARB_shader_image_load_store).
     void bindImage(GLuint unit, GLenum access, GLenum format, GLint level = 0) const;
+    /// The same for layer (or slice, or cube face) `layer` alone of an array, 3D or cube-map
+    /// texture, which the shader sees as a 2D image; also std::out_of_range for a layer the
+    /// storage does not have, and std::logic_error for a texture of one image per level.
+    void bindImageLayer(GLuint unit, GLint layer, GLenum access, GLenum format,
+                        GLint level = 0) const;
 
     /// Names the texture for debuggers and debug messages with `glObjectLabel` (cut to
     /// GL_MAX_LABEL_LENGTH - 1 characters); a texture never bound is bound once on the
@@ -305,6 +344,8 @@ private:
     /// ...", the texture keeping its name and images; a name of 0 throws as the constructor.
     void upload(GLsizei width, GLsizei height, const void* const* images, std::size_t count,
                 GLenum internalFormat, GLenum format, GLenum type);
+    /// bindImage's checks and call; `layer` below 0 binds every layer.
+    void bindImageAt(GLuint unit, GLint layer, GLenum access, GLenum format, GLint level) const;
     /// Builds the chain (not for an integer format) and applies the sampling kept, the
     /// defaults for the rest; an integer format gets nearest filters whatever was kept.
     void finishStore(GLint wraping, GLint filter, GLuint axes);
@@ -326,7 +367,12 @@ private:
         GLsizei width = 0;
         GLsizei height = 0;
         GLsizei levels = 0;
+        // Layers or slices; 0 for storage of one image (or six faces) per level.
+        GLsizei depth = 0;
     } immutable;
+    /// The immutable storage of both `allocate` forms: `depth` 0 for glTexStorage2D.
+    void allocateStorage(GLsizei width, GLsizei height, GLsizei depth, GLsizei levels,
+                         GLenum internalFormat);
     // Set by the const `bind(slot)`.
     mutable GLuint slot;
     Sampling sampling;

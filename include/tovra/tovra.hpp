@@ -37,6 +37,7 @@
 #include <tovra/VerticeBuffer.hpp>
 #include <tovra/View.hpp>
 #include <tovra/Walkaround.hpp>
+#include <tovra/context_error.hpp>
 #include <tovra/debug_error.hpp>
 #include <tovra/framebuffer_error.hpp>
 #include <tovra/layout.hpp>

@@ -5,14 +5,13 @@
 #include <stdexcept>
 #include <string>
 
+#include <tovra/context_error.hpp>
+
 namespace tovra::detail {
 
-/// What `requireName` throws: a std::runtime_error to callers, told apart inside the library
-/// where an owner reports its other failures in words of its own.
-class missing_name : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+/// What `requireName` throws: a public type, told apart inside the library where an owner
+/// reports its other failures in words of its own.
+using missing_name = error::context_error;
 
 /// Throws when GL handed out name 0 for an object the caller asked it to make. Without a
 /// current context GL makes nothing and reports nothing, so a zero is the one sign of it.

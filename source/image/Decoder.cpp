@@ -37,7 +37,8 @@ struct Served {
         auto& served = *static_cast<Served*>(user);
         const std::size_t count =
             std::min(static_cast<std::size_t>(std::max(size, 0)), served.file.size() - served.at);
-        std::memcpy(data, served.file.data() + served.at, count);
+        if (count > 0) // an empty file's bytes have no address
+            std::memcpy(data, served.file.data() + served.at, count);
         served.at += count;
         return static_cast<int>(count);
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <tovra/FrameBuffer.hpp>
+#include <tovra/context_error.hpp>
 #include <tovra/framebuffer_error.hpp>
 
 #include "GLContext.hpp"
@@ -139,6 +140,18 @@ TEST_F(FrameBufferRefusalTest, ReadAndResizeWithoutAContextSaySo) {
     EXPECT_EQ(failureOnAnotherThread([&] { target.resize(8, 8); }),
               "FrameBuffer::resize to 8 x 8: no current OpenGL context on this thread?");
     EXPECT_EQ(target.width(), 4U);
+    // A construction without a context throws the library's public type for it.
+    bool typed = false;
+    std::thread thread([&] {
+        try {
+            const FrameBuffer none(4, 4);
+        } catch (const tovra::error::context_error&) {
+            typed = true;
+        } catch (...) {
+        }
+    });
+    thread.join();
+    EXPECT_TRUE(typed);
     EXPECT_NO_GL_ERROR();
 }
 

@@ -191,4 +191,23 @@ TEST_F(ProgramConversionTest, SetUniformIfActiveAnswersWhetherItSet) {
     EXPECT_THROW((void)program->setUniformIfActive("uInt", 1.5f), std::invalid_argument);
 }
 
+// A literal's answer is remembered, absence too; `setUniform` of the same literal still
+// throws for it.
+TEST_F(ProgramConversionTest, SetUniformIfActiveRemembersALiteralsAnswer) {
+    for (int round = 0; round < 3; ++round) {
+        const auto value = static_cast<float>(round);
+        EXPECT_TRUE(program->setUniformIfActive("uFloat", value));
+        EXPECT_EQ(read("uFloat", 1), std::vector<double>{value});
+        EXPECT_FALSE(program->setUniformIfActive("uUnused", value));
+        EXPECT_FALSE(program->setUniformIfActive("uFloats[3]", value));
+    }
+    // One array for both: the remembered absence is found by `setUniform` too.
+    static constexpr char dropped[] = "uUnused";
+    EXPECT_FALSE(program->setUniformIfActive(dropped, 1.0f));
+    EXPECT_THROW(program->setUniform(dropped, 1.0f), std::out_of_range);
+    EXPECT_FALSE(program->setUniformIfActive(dropped, 1.0f));
+    EXPECT_THROW((void)program->setUniformIfActive("uInt", 1.5f), std::invalid_argument);
+    EXPECT_NO_GL_ERROR();
+}
+
 } // namespace

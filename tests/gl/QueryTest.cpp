@@ -209,27 +209,36 @@ TEST_F(FrameProfilerTest, ReadsResultsWithoutEverWaiting) {
     const tovra::FrameBuffer target(8, 8);
     FrameProfiler profiler(3);
     const char* const names[] = {"shadows", "scene", "post", "ui"};
-    const auto frame = [&] {
+    // While the GPU is held every section is timed: 10 uses stay within the 4 × 3 queries a
+    // section may have in flight. Later, how many are in flight depends on the renderer's pace,
+    // so a section may go untimed then.
+    const auto frame = [&](bool held) {
         target.bind();
         for (const char* name : names) {
             const auto section = profiler.section(name);
-            EXPECT_NE(activeQuery(GL_TIME_ELAPSED), 0);
+            if (held) {
+                EXPECT_NE(activeQuery(GL_TIME_ELAPSED), 0);
+            }
             triangle.draw(8, 8);
         }
         EXPECT_EQ(activeQuery(GL_TIME_ELAPSED), 0);
+        // As a swap would; not while held, where the renderer's queue of batches is short.
+        if (!held)
+            glFlush();
     };
     tovra::test::GpuLatch latch;
     latch.hold();
     const tovra::Fence held;
     for (int i = 0; i < 10; ++i)
-        frame();
+        frame(true);
     EXPECT_FALSE(held.signaled());
     for (const auto& result : profiler.results())
         EXPECT_EQ(result.frames, 0U) << result.name;
     latch.release();
     glFinish();
+    // The first ten frames come round to the ten queries of the held frames, all done now.
     for (int i = 0; i < 20; ++i)
-        frame();
+        frame(false);
     const auto results = profiler.results();
     ASSERT_EQ(results.size(), 4U);
     for (std::size_t i = 0; i < results.size(); ++i) {
@@ -246,6 +255,36 @@ TEST_F(FrameProfilerTest, ReadsResultsWithoutEverWaiting) {
         EXPECT_TRUE(std::regex_match(report.substr(at, end - at), line)) << report;
     EXPECT_EQ(lines, 4U);
     tovra::FrameBuffer::BindDefaultFrameBuffer();
+    EXPECT_NO_GL_ERROR();
+}
+
+/// How many of the query names 1 to 2000 are queries in this context.
+int liveQueries() {
+    int live = 0;
+    for (GLuint name = 1; name <= 2000; ++name)
+        live += glIsQuery(name) == GL_TRUE ? 1 : 0;
+    return live;
+}
+
+// While the GPU cannot finish, a section's ring grows to four times the frames in flight and
+// no further: past that the section goes untimed, and still nothing waits.
+TEST_F(FrameProfilerTest, KeepsAtMostFourTimesItsFramesInFlight) {
+    const int before = liveQueries();
+    tovra::test::GpuLatch latch;
+    latch.hold();
+    const tovra::Fence held;
+    {
+        FrameProfiler profiler(2);
+        for (int frame = 0; frame < 30; ++frame) {
+            profiler.begin("held");
+            profiler.end();
+        }
+        EXPECT_EQ(liveQueries() - before, 8);
+        EXPECT_FALSE(held.signaled());
+        EXPECT_EQ(profiler.results().at(0).frames, 0U);
+    }
+    EXPECT_EQ(liveQueries(), before);
+    latch.release();
     EXPECT_NO_GL_ERROR();
 }
 

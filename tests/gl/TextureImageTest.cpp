@@ -153,3 +153,34 @@ TEST_F(TextureImageTest, AUnitBeyondTheLimitAndATextureWithoutAnImageAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TextureImageTest, OneLayerOfAnArrayIsWrittenAsA2DImage) {
+    Texture array(0, GL_TEXTURE_2D_ARRAY);
+    array.setMipmapping(false);
+    array.allocate(2, 2, 3, 1, GL_R32F);
+    array.bindImageLayer(1, 2, GL_WRITE_ONLY, GL_R32F);
+    EXPECT_EQ(imageBinding(GL_IMAGE_BINDING_LAYERED, 1), GL_FALSE);
+    EXPECT_EQ(imageBinding(GL_IMAGE_BINDING_LAYER, 1), 2);
+    const Compute fill("#version 430\n"
+                       "layout(local_size_x = 1) in;\n"
+                       "layout(binding = 1, r32f) writeonly uniform image2D target;\n"
+                       "void main() { imageStore(target, ivec2(gl_GlobalInvocationID.xy), "
+                       "vec4(7.0)); }\n");
+    fill.dispatch(2, 2);
+    glMemoryBarrier(GL_TEXTURE_UPDATE_BARRIER_BIT);
+    std::vector<float> values(12, -1.0f);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, array.identifier());
+    glGetTexImage(GL_TEXTURE_2D_ARRAY, 0, GL_RED, GL_FLOAT, values.data());
+    // Layer 2 written; the others hold what allocate left (undefined).
+    for (std::size_t i = 8; i < 12; ++i)
+        EXPECT_EQ(values[i], 7.0f) << i;
+    EXPECT_THROW(array.bindImageLayer(1, 3, GL_WRITE_ONLY, GL_R32F), std::out_of_range);
+    Texture flat(0, GL_TEXTURE_2D);
+    flat.store(2, 2, nullptr, GL_R32F, GL_RED, GL_FLOAT);
+    EXPECT_THROW(flat.bindImageLayer(1, 0, GL_WRITE_ONLY, GL_R32F), std::logic_error);
+    EXPECT_NO_GL_ERROR();
+}
+
+} // namespace
