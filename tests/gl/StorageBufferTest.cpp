@@ -21,6 +21,8 @@
 #include <tovra/HeadlessContext.hpp>
 #include <tovra/Program.hpp>
 #include <tovra/StorageBuffer.hpp>
+#include <tovra/Texture.hpp>
+#include <tovra/TextureBuffer.hpp>
 #include <tovra/VertexArray.hpp>
 #include <tovra/VerticeBuffer.hpp>
 #include <tovra/layout.hpp>
@@ -438,6 +440,22 @@ TEST(ComputeCapability, A33CoreContextRefusesEveryEntryPoint) {
     EXPECT_EQ(tovra::test::messageOf<std::runtime_error>(
                   [] { tovra::memoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT); }),
               "Memory barriers need OpenGL 4.2 or GL_ARB_shader_image_load_store" + is);
+    // A linked program of the stages the context has, and a stored texture: their storage and
+    // image entry points are refused before any GL call of a later version.
+    const tovra::test::TempDir dir;
+    tovra::test::writeFile(dir / "a.vert",
+                           "#version 330 core\nvoid main() { gl_Position = vec4(0.0); }\n");
+    tovra::test::writeFile(dir / "a.frag",
+                           "#version 330 core\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n");
+    const tovra::Program program(dir / "a.vert", dir / "a.frag");
+    EXPECT_EQ(
+        tovra::test::messageOf<std::runtime_error>([&] { program.bindStorageBlock("Data", 0); }),
+        "Storage buffers need OpenGL 4.3 or GL_ARB_shader_storage_buffer_object" + is);
+    tovra::Texture texture(0, GL_TEXTURE_2D);
+    texture.store(tovra::TextureBuffer(1, 1, GL_RGBA, std::vector<std::uint8_t>(4, 0)));
+    EXPECT_EQ(tovra::test::messageOf<std::runtime_error>(
+                  [&] { texture.bindImage(0, GL_READ_ONLY, GL_RGBA8); }),
+              "Image load and store needs OpenGL 4.2 or GL_ARB_shader_image_load_store" + is);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
