@@ -308,4 +308,28 @@ TEST_F(GltfModel, TheExampleWithNoDisplaySaysHowToRunIt) {
                    "display at all: tovra-example-model --headless\n");
 }
 
+// A mesh without NORMAL (zeros, as the model reads it) is drawn unlit, not black.
+TEST_F(GltfModel, TheExampleDrawsAMeshWithoutNormals) {
+    std::string json = scene::sceneJson();
+    const std::string normals = R"("POSITION":4,"NORMAL":5})";
+    ASSERT_NE(json.find(normals), std::string::npos);
+    json.replace(json.find(normals), normals.size(), R"("POSITION":4})");
+    tovra::test::writeFile(dir / "no-normals.gltf", json);
+    const auto picture = dir / "no-normals.png";
+    const std::string command = std::string("cd '") + TOVRA_SOURCE_DIR + "' && '" +
+                                TOVRA_EXAMPLE_MODEL + "' '" + (dir / "no-normals.gltf").string() +
+                                "' --headless --orthographic --png '" + picture.string() +
+                                "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    tovra::TextureBuffer image;
+    image.load(picture, false);
+    const std::uint8_t* pixel = image.data_ptr();
+    const std::size_t channels = image.format() == GL_RGBA ? 4 : 3;
+    const std::size_t count = static_cast<std::size_t>(image.width()) * image.height();
+    std::size_t black = 0;
+    for (std::size_t p = 0; p < count; ++p, pixel += channels)
+        black += pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0 ? 1 : 0;
+    EXPECT_EQ(black, 0U);
+}
+
 } // namespace
