@@ -679,6 +679,7 @@ TEST_F(ProgramTest, NameNotInTheTableIsOutOfRange) {
          "it is declared in " + file + " but not active (the compiler removed it as unused)"},
         {"uNeverDeclared", "no shader of the program declares it (unknown)"},
         {"uInts[9]", "the array has 4 elements"},
+        {"uInts.x", "\"uInts\" is active, but has no member or element of this name"},
         {"", "no shader of the program declares it (unknown)"},
     };
     for (const auto& [name, says] : absent) {
@@ -698,6 +699,12 @@ TEST_F(ProgramTest, NameNotInTheTableIsOutOfRange) {
             owner + files + " has no active uniform \"uUnused\": " + absent[0].says);
     const Program unlinked;
     EXPECT_THROW(unlinked.setUniform("uInt", 1), std::out_of_range);
+    // Killed, the program has no stage: the text says so rather than call "uInts" active.
+    program.kill();
+    const std::string killed = "Program " + std::to_string(program.name()) +
+                               " (no stage attached) has no active uniform \"uInts[2]\": ";
+    EXPECT_EQ(tovra::test::messageOf<std::out_of_range>([&] { program.setUniform("uInts[2]", 1); }),
+              killed + "the program has no linked stage (attach its stages and link it)");
     EXPECT_NO_GL_ERROR() << "a uniform call was made";
 }
 
