@@ -398,7 +398,9 @@ uniform vec2 uVec2s[4];
 uniform vec4 uVec4s[4];
 uniform mat4 uMat4s[3];
 uniform float uUnused;
-uniform mat2 uMat2;
+// uniform float uCommentedOut;
+/* uniform float
+   uInABlockComment; uniform float uAfter */ uniform mat2 uMat2;
 uniform mat3 uMat3;
 uniform mat2x3 uMat2x3;
 uniform mat3x2 uMat3x2;
@@ -679,6 +681,9 @@ TEST_F(ProgramTest, NameNotInTheTableIsOutOfRange) {
          "it is declared in " + file + " but not active (the compiler removed it as unused)"},
         {"uNeverDeclared", "no shader of the program declares it (unknown)"},
         {"uInts[9]", "the array has 4 elements"},
+        {"uCommentedOut", "no shader of the program declares it (unknown)"},
+        {"uInABlockComment", "no shader of the program declares it (unknown)"},
+        {"uAfter", "no shader of the program declares it (unknown)"},
         {"uInts.x", "\"uInts\" is active, but has no member or element of this name"},
         {"", "no shader of the program declares it (unknown)"},
     };
