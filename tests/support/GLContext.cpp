@@ -8,6 +8,10 @@
 
 namespace tovra::test {
 
+// Kept in a variable the linker can see, so that no optimiser drops the only pointer to it and
+// the leak checker finds it reachable at exit.
+HeadlessContext* suiteContext = nullptr;
+
 bool makeContext(std::string& why) {
     // Kept for the whole process and never released: the tests run on it one after the other.
     // No window and no display server, so any number of test processes can run side by side.
@@ -17,10 +21,10 @@ bool makeContext(std::string& why) {
         // TOVRA_TEST_CONTEXT=3.3 runs the suite on a 3.3 core context instead, as the tests
         // of fallbacks for older contexts do in a process of their own.
         const char* asked = std::getenv("TOVRA_TEST_CONTEXT");
-        static const auto* const context = asked != nullptr && std::string(asked) == "3.3"
-                                               ? new HeadlessContext(3, 3)
-                                               : new HeadlessContext();
-        static_cast<void>(context);
+        if (suiteContext == nullptr)
+            suiteContext = asked != nullptr && std::string(asked) == "3.3"
+                               ? new HeadlessContext(3, 3)
+                               : new HeadlessContext();
     } catch (const std::exception& failure) {
         why = failure.what();
         return false;

@@ -5,7 +5,14 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace tovra {
+class HeadlessContext;
+} // namespace tovra
+
 namespace tovra::test {
+
+/// The process's context once `makeContext` made it; never released.
+extern HeadlessContext* suiteContext;
 
 /// Creates the process's headless GL context (EGL, no display server), current from then on.
 /// Returns false with the reason in `why` when any step fails.
