@@ -122,6 +122,32 @@ TEST_F(TextureLayersTest, LayersFromFilesMustAllMatchTheFirst) {
     EXPECT_NO_GL_ERROR();
 }
 
+TEST_F(TextureLayersTest, SlicesOfA3DTextureFromFiles) {
+    const tovra::test::TempDir dir;
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        plain(colours[i][0], colours[i][1], colours[i][2])
+            .save(dir / (std::to_string(i) + ".png"), false);
+    Texture volume(0, GL_TEXTURE_3D);
+    volume.storeLayers({dir / "0.png", dir / "1.png", dir / "2.png"}, false);
+    GLint depth = 0;
+    GLint levels = 0;
+    volume.bind(0);
+    glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_DEPTH, &depth);
+    glGetTexParameteriv(GL_TEXTURE_3D, GL_TEXTURE_IMMUTABLE_LEVELS, &levels);
+    EXPECT_EQ(depth, 3);
+    // The full chain of 2 x 2 x 3: 3, 1, then 1 x 1 x 1.
+    EXPECT_EQ(levels, 2);
+    volume.setFiltering(GL_NEAREST, GL_NEAREST);
+    for (GLint slice = 0; slice < 3; ++slice) {
+        const auto& c = colours[static_cast<std::size_t>(slice)];
+        EXPECT_EQ(bytesOf(volume.readLayer(slice)), bytesOf(plain(c[0], c[1], c[2])));
+        EXPECT_EQ(sampled(volume, "sampler3D",
+                          "vec3(0.5, 0.5, " + std::to_string((slice + 0.5) / 3.0) + ")"),
+                  c);
+    }
+    EXPECT_NO_GL_ERROR();
+}
+
 } // namespace
 
 namespace {
