@@ -3,7 +3,6 @@
 #include <GL/glew.h>
 
 #include <cstdint>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -136,45 +135,36 @@ TEST_F(FrameBufferDepthLayerTest, RefusesBeforeAnyGLCall) {
     multisampled.samples = 4;
     multisampled.depth = GL_DEPTH_COMPONENT32F;
     FrameBuffer msaa(side, side, multisampled);
-    const std::string name = " of texture " + std::to_string(array.identifier());
     struct Case {
-        std::function<void()> call;
-        std::string message;
+        FrameBuffer* target;
+        const Texture* texture;
+        GLint layer;
+        std::string why;
         bool outOfRange;
     };
     const std::vector<Case> cases{
-        {[&] { shadow.attachDepthLayer(array, 3); }, "layer 3" + name + ": it has 3 layers", true},
-        {[&] { shadow.attachDepthLayer(array, -1); }, "layer -1" + name + ": it has 3 layers",
-         true},
-        {[&] { shadow.attachDepthLayer(flat, 0); },
-         "layer 0 of texture " + std::to_string(flat.identifier()) +
-             ": it is not an allocated GL_TEXTURE_2D_ARRAY",
-         false},
-        {[&] { shadow.attachDepthLayer(mutableArray, 0); },
-         "layer 0 of texture " + std::to_string(mutableArray.identifier()) +
-             ": it is not an allocated GL_TEXTURE_2D_ARRAY",
-         false},
-        {[&] { shadow.attachDepthLayer(otherFormat, 0); },
-         "layer 0 of texture " + std::to_string(otherFormat.identifier()) +
-             ": its format is GL_DEPTH_COMPONENT24, the target's GL_DEPTH_COMPONENT32F",
-         false},
-        {[&] { shadow.attachDepthLayer(otherSize, 0); },
-         "layer 0 of texture " + std::to_string(otherSize.identifier()) +
-             ": it is 8 x 8, the target 4 x 4",
-         false},
-        {[&] { msaa.attachDepthLayer(array, 0); },
-         "layer 0" + name + ": this target is multisampled", false},
+        {&shadow, &array, 3, "it has 3 layers", true},
+        {&shadow, &array, -1, "it has 3 layers", true},
+        {&shadow, &flat, 0, "it is not an allocated GL_TEXTURE_2D_ARRAY", false},
+        {&shadow, &mutableArray, 0, "it is not an allocated GL_TEXTURE_2D_ARRAY", false},
+        {&shadow, &otherFormat, 0,
+         "its format is GL_DEPTH_COMPONENT24, the target's GL_DEPTH_COMPONENT32F", false},
+        {&shadow, &otherSize, 0, "it is 8 x 8, the target 4 x 4", false},
+        {&msaa, &array, 0, "this target is multisampled", false},
     };
     for (const Case& refused : cases) {
+        const std::string message =
+            "FrameBuffer::attachDepthLayer: layer " + std::to_string(refused.layer) +
+            " of texture " + std::to_string(refused.texture->identifier()) + ": " + refused.why;
         try {
-            refused.call();
-            ADD_FAILURE() << "accepted: " << refused.message;
+            refused.target->attachDepthLayer(*refused.texture, refused.layer);
+            ADD_FAILURE() << "accepted: " << message;
         } catch (const std::out_of_range& error) {
             EXPECT_TRUE(refused.outOfRange);
-            EXPECT_EQ(error.what(), "FrameBuffer::attachDepthLayer: " + refused.message);
+            EXPECT_EQ(error.what(), message);
         } catch (const std::invalid_argument& error) {
             EXPECT_FALSE(refused.outOfRange);
-            EXPECT_EQ(error.what(), "FrameBuffer::attachDepthLayer: " + refused.message);
+            EXPECT_EQ(error.what(), message);
         }
     }
     EXPECT_EQ(attached(shadow, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME),
