@@ -16,6 +16,7 @@
 #include <tovra/Texture.hpp>
 #include <tovra/TextureBuffer.hpp>
 
+#include "detail/Capability.hpp"
 #include "detail/GLName.hpp"
 #include "detail/GLQuery.hpp"
 #include "detail/Hex.hpp"
@@ -646,13 +647,11 @@ void Texture::bindImageAt(GLuint unit, GLint layer, GLenum access, GLenum format
                              : " (" + std::to_string(held->texel) + " bytes a texel)"));
     if (level < 0)
         throw std::invalid_argument(where + ": level " + std::to_string(level) + " is below 0");
+    detail::requireFeature(detail::imageFeature);
     const GLint units = detail::integer(GL_MAX_IMAGE_UNITS);
     if (unit >= static_cast<GLuint>(std::max(units, 0)))
         throw std::invalid_argument(where + ": unit " + std::to_string(unit) +
                                     " is not below GL_MAX_IMAGE_UNITS " + std::to_string(units));
-    if (glBindImageTexture == nullptr)
-        throw std::runtime_error(where + ": this context has no image load and store (it needs "
-                                         "OpenGL 4.2 or GL_ARB_shader_image_load_store)");
     const bool layered = target == GL_TEXTURE_CUBE_MAP || target == GL_TEXTURE_2D_ARRAY ||
                          target == GL_TEXTURE_3D || target == GL_TEXTURE_1D_ARRAY;
     if (layer >= 0)
