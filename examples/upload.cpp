@@ -78,10 +78,9 @@ int main(int argc, char** argv) {
     }
 
     try {
-        // Kept to the end of the process, as a program's only drawing context usually is:
-        // released, the last context of a display lets Mesa unload its driver, whose last
-        // allocations leak checkers then report as leaks of no known module. Made first for
-        // the same reason: devices() makes and releases a context on each device.
+        // Kept to the end of the process, as a program's only drawing context usually is.
+        // Made first, so that devices(), which makes and releases a context on each device,
+        // finds the display initialised already.
         static const tovra::HeadlessContext& drawing =
             *new tovra::HeadlessContext(settings(device, nullptr));
         for (const tovra::HeadlessContext::Device& each : tovra::HeadlessContext::devices())
