@@ -53,6 +53,14 @@ std::string absentUniform(const UniformNames& names, const std::string& name) {
     if (!base.empty() && baseActive)
         return text + "\"" + base + "\" is active, but has no member or element of this name";
     for (const auto& file : names.files)
+        if (const std::string block = blockDeclaring(file, base); !block.empty()) {
+            std::string why = text;
+            why += "it is a member of the uniform block \"" + block + "\" declared in ";
+            why += file.string();
+            why += ": a block's members are set through its buffer (UniformBuffer)";
+            return why;
+        }
+    for (const auto& file : names.files)
         if (declaresUniform(file, base))
             return text + "it is declared in " + file.string() +
                    " but not active (the compiler removed it as unused)";

@@ -398,6 +398,9 @@ uniform vec2 uVec2s[4];
 uniform vec4 uVec4s[4];
 uniform mat4 uMat4s[3];
 uniform float uUnused;
+uniform Matrices {
+    mat4 uBlockView;
+};
 // uniform float uCommentedOut;
 /* uniform float
    uInABlockComment; uniform float uAfter */ uniform mat2 uMat2;
@@ -682,6 +685,8 @@ TEST_F(ProgramTest, NameNotInTheTableIsOutOfRange) {
         {"uNeverDeclared", "no shader of the program declares it (unknown)"},
         {"uInts[9]", "the array has 4 elements"},
         {"uCommentedOut", "no shader of the program declares it (unknown)"},
+        {"uBlockView", "it is a member of the uniform block \"Matrices\" declared in " + file +
+                           ": a block's members are set through its buffer (UniformBuffer)"},
         {"uInABlockComment", "no shader of the program declares it (unknown)"},
         {"uAfter", "no shader of the program declares it (unknown)"},
         {"uInts.x", "\"uInts\" is active, but has no member or element of this name"},
