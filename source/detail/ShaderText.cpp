@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -195,12 +196,35 @@ std::size_t findWord(std::string_view text, std::string_view word, std::size_t f
 } // namespace
 
 bool declaresUniform(const std::filesystem::path& file, std::string_view name) {
+    if (name.empty())
+        return false;
     std::ifstream stream(file, std::ios::binary);
-    std::string line;
-    while (!name.empty() && std::getline(stream, line)) {
-        const std::size_t keyword = findWord(line, "uniform");
-        if (keyword != std::string::npos && findWord(line, name, keyword + 7) != std::string::npos)
+    const std::string text{std::istreambuf_iterator<char>(stream), {}};
+    // Comments become spaces, so that a declaration commented out declares nothing.
+    std::string code;
+    code.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text.compare(at, 2, "//") == 0) {
+            at = std::min(text.find('\n', at), text.size()) - 1;
+            code += ' ';
+        } else if (text.compare(at, 2, "/*") == 0) {
+            at = std::min(text.find("*/", at + 2), text.size() - 1) + 1;
+            code += ' ';
+        } else {
+            code += text[at];
+        }
+    }
+    // One statement at a time, over as many lines as it takes; a block's members are not
+    // uniforms set by name, so a statement stops at its brace.
+    for (std::size_t start = 0; start < code.size();) {
+        const std::size_t end = std::min(code.find(';', start), code.size());
+        const std::string_view statement =
+            std::string_view(code).substr(start, std::min(code.find('{', start), end) - start);
+        const std::size_t keyword = findWord(statement, "uniform");
+        if (keyword != std::string::npos &&
+            findWord(statement, name, keyword + 7) != std::string::npos)
             return true;
+        start = end + 1;
     }
     return false;
 }

@@ -39,6 +39,9 @@ std::string absentUniform(const UniformNames& names, const std::string& name) {
     const std::string text = "Program " + std::to_string(names.program) + " (" +
                              (files.empty() ? std::string("no stage attached") : files) +
                              ") has no active uniform \"" + name + "\": ";
+    // With no stage (killed, or never linked) nothing is active, whatever names were kept.
+    if (names.stages.empty())
+        return text + "the program has no linked stage (attach its stages and link it)";
     if (const auto element = elementOf(name))
         if (const auto array = names.arrays.find(name.substr(0, element->first));
             array != names.arrays.end())
