@@ -768,14 +768,16 @@ void Texture::store(GLint layer, const TextureBuffer& image) {
             std::to_string(image.height()) + " " + detail::formatName(image.format()) +
             " does not fit its " + std::to_string(immutable.width) + " x " +
             std::to_string(immutable.height) + " " + detail::formatName(stored));
-    glBindTexture(target, id);
-    {
-        const detail::TightUnpacking unpacking;
-        glTexSubImage3D(target, 0, 0, 0, layer, immutable.width, immutable.height, 1,
-                        image.format(), GL_UNSIGNED_BYTE, image.data_ptr());
-    }
+    writeLayer(layer, image);
     if (sampling.mipmaps && immutable.levels > 1)
         glGenerateMipmap(target);
+}
+
+void Texture::writeLayer(GLint layer, const TextureBuffer& image) const {
+    glBindTexture(target, id);
+    const detail::TightUnpacking unpacking;
+    glTexSubImage3D(target, 0, 0, 0, layer, immutable.width, immutable.height, 1, image.format(),
+                    GL_UNSIGNED_BYTE, image.data_ptr());
 }
 
 void Texture::storeLayers(const std::vector<std::filesystem::path>& files, bool flip) {
@@ -808,8 +810,11 @@ void Texture::storeLayers(const std::vector<std::filesystem::path>& files, bool 
             ++levels;
     allocate(width, height, static_cast<GLsizei>(layers.size()), levels,
              sizedOf(layers[0].format()));
+    // Checked above: every layer fits. The chain is made once, after the last.
     for (std::size_t i = 0; i < layers.size(); ++i)
-        store(static_cast<GLint>(i), layers[i]);
+        writeLayer(static_cast<GLint>(i), layers[i]);
+    if (levels > 1)
+        glGenerateMipmap(target);
 }
 
 TextureBuffer Texture::readLayer(GLint layer, GLint level) const {

@@ -370,6 +370,9 @@ private:
         // Layers or slices; 0 for storage of one image (or six faces) per level.
         GLsizei depth = 0;
     } immutable;
+    /// glTexSubImage3D of `image` into level 0 of layer `layer` (checked by the caller), the
+    /// texture bound on the active unit, the unpack state put back.
+    void writeLayer(GLint layer, const TextureBuffer& image) const;
     /// The immutable storage of both `allocate` forms: `depth` 0 for glTexStorage2D.
     void allocateStorage(GLsizei width, GLsizei height, GLsizei depth, GLsizei levels,
                          GLenum internalFormat);

@@ -114,7 +114,8 @@ TEST_F(TextureLayersTest, LayersFromFilesMustAllMatchTheFirst) {
     array.storeLayers({dir / "a.png", dir / "b.png"}, false);
     EXPECT_EQ(bytesOf(array.readLayer(1)), bytesOf(plain(0, 255, 0)));
     // The full chain: level 1 of a 2 x 2 image is 1 x 1.
-    EXPECT_EQ(array.readLayer(1, 1).size(), 4U);
+    EXPECT_EQ(bytesOf(array.readLayer(1, 1)), (std::vector<std::uint8_t>{0, 255, 0, 255}));
+    EXPECT_EQ(bytesOf(array.readLayer(0, 1)), (std::vector<std::uint8_t>{255, 0, 0, 255}));
     const GLuint name = array.identifier();
     EXPECT_EQ(messageOf<std::invalid_argument>([&] {
                   array.storeLayers({dir / "a.png", dir / "c.png"}, false);
