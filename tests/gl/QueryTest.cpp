@@ -8,6 +8,7 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -166,6 +167,33 @@ TEST_F(QueryTest, MisuseIsRefusedAndLeavesTheActiveQueryAlone) {
     { const Query gone(std::move(moved)); }
     EXPECT_EQ(activeQuery(GL_SAMPLES_PASSED), 0);
     EXPECT_NO_GL_ERROR();
+}
+
+// GL keeps one occlusion query at a time, whichever of GL_SAMPLES_PASSED and
+// GL_ANY_SAMPLES_PASSED it counts: beginning the other kind is refused before GL would raise
+// GL_INVALID_OPERATION and leave the second query without a result.
+TEST_F(QueryTest, OneOcclusionQueryAtATimeWhicheverItsTarget) {
+    for (const auto& [first, second, firstName] :
+         {std::tuple{GL_SAMPLES_PASSED, GL_ANY_SAMPLES_PASSED, "GL_SAMPLES_PASSED"},
+          std::tuple{GL_ANY_SAMPLES_PASSED, GL_SAMPLES_PASSED, "GL_ANY_SAMPLES_PASSED"}}) {
+        SCOPED_TRACE(firstName);
+        Query running(first);
+        Query refused(second);
+        running.begin();
+        EXPECT_EQ(messageOf<std::logic_error>([&] { refused.begin(); }),
+                  std::string("Query::begin: a query of ") + firstName +
+                      " is already active (query " + std::to_string(running.identifier()) +
+                      "); GL allows one occlusion query at a time");
+        EXPECT_FALSE(refused.active());
+        EXPECT_EQ(activeQuery(first), static_cast<GLint>(running.identifier()));
+        EXPECT_EQ(activeQuery(second), 0);
+        EXPECT_NO_GL_ERROR();
+        running.end();
+        refused.begin(); // free again once the first one ended
+        refused.end();
+        EXPECT_EQ(refused.result(), 0U);
+        EXPECT_NO_GL_ERROR();
+    }
 }
 
 /// Set where the suite runs again on a context without timer queries, below.
