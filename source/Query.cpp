@@ -44,6 +44,9 @@ Query::Query(GLenum target)
         !detail::contextHas(3, 3, "GL_ARB_timer_query"))
         throw std::runtime_error(std::string("Query ") + nameOf(target) +
                                  ": the context has neither GL 3.3 nor GL_ARB_timer_query");
+    if (target == GL_ANY_SAMPLES_PASSED && !detail::contextHas(3, 3, "GL_ARB_occlusion_query2"))
+        throw std::runtime_error("Query GL_ANY_SAMPLES_PASSED: the context has neither GL 3.3 nor "
+                                 "GL_ARB_occlusion_query2");
     // GL_ANY_SAMPLES_PASSED, which shares the occlusion query, comes with GL 3.3.
     sharesOcclusion =
         target == GL_ANY_SAMPLES_PASSED ||

@@ -24,7 +24,8 @@ class Query {
 public:
     /// Makes the query object (glGenQueries). Throws std::invalid_argument for another target,
     /// std::runtime_error when the context lacks the target (GL_TIME_ELAPSED and GL_TIMESTAMP
-    /// need GL 3.3 or GL_ARB_timer_query) or GL gives no name.
+    /// need GL 3.3 or GL_ARB_timer_query, GL_ANY_SAMPLES_PASSED GL 3.3 or
+    /// GL_ARB_occlusion_query2) or GL gives no name.
     explicit Query(GLenum target);
     ~Query();
 

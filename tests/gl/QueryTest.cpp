@@ -227,6 +227,30 @@ TEST_F(QueryTest, TimersNeedTimerQueries) {
     EXPECT_EQ(samples.result(), 0U);
 }
 
+// On a context of its own that has neither GL 3.3 nor GL_ARB_occlusion_query2 a
+// GL_ANY_SAMPLES_PASSED query is refused with no query made (GL would raise GL_INVALID_ENUM
+// at its begin); GL_SAMPLES_PASSED works there and is not refused for the missing target.
+TEST_F(QueryTest, AnySamplesPassedNeedsOcclusionQuery2) {
+    const char* child = std::getenv("TOVRA_TEST_NO_OCCLUSION2");
+    if (child == nullptr || std::string(child) != "1") {
+        const tovra::test::SelfRun run =
+            tovra::test::runSelf("TOVRA_TEST_NO_OCCLUSION2=1 MESA_GL_VERSION_OVERRIDE=3.2COMPAT "
+                                 "MESA_EXTENSION_OVERRIDE=-GL_ARB_occlusion_query2",
+                                 "QueryTest.AnySamplesPassedNeedsOcclusionQuery2");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("[  PASSED  ] 1 test."), std::string::npos) << run.output;
+        return;
+    }
+    EXPECT_EQ(messageOf<std::runtime_error>([] { Query any(GL_ANY_SAMPLES_PASSED); }),
+              "Query GL_ANY_SAMPLES_PASSED: the context has neither GL 3.3 nor "
+              "GL_ARB_occlusion_query2");
+    Query samples(GL_SAMPLES_PASSED);
+    samples.begin();
+    samples.end();
+    EXPECT_EQ(samples.result(), 0U);
+    EXPECT_NO_GL_ERROR();
+}
+
 class FrameProfilerTest : public tovra::test::GLTest {};
 
 // Four sections a frame while the GPU is held: the profiler never waits (the held draw's fence
