@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
         const std::filesystem::path written = tovra::example::useAssets() / out;
         // An EGL context with no surface, current on this thread, GL entry points loaded: from
         // here on every tovra class works as it does in a window. It is the program's one
-        // context and stays to the end of the process: released, it would let Mesa unload its
-        // driver, whose last allocations leak checkers then report as leaks of no known module.
+        // context and stays to the end of the process (releasing it before exit would do as
+        // well: the driver stays loaded for the leak checkers either way).
         static const tovra::HeadlessContext& context = *new tovra::HeadlessContext();
 
         // The quad that covers the target (x, y, z, u, v), as the demo draws it.

@@ -16,6 +16,7 @@
 #include <tovra/HeadlessContext.hpp>
 #include <tovra/OwnerContext.hpp>
 
+#include "detail/DriverModules.hpp"
 #include "detail/EglDevices.hpp"
 
 // GLX's front of the dispatch library (in libGL, which GLEW is built against) checks for a
@@ -83,7 +84,8 @@ bool hasExtension(const char* extensions, const char* name) {
 }
 
 // EGL displays are per process, not per caller, and eglTerminate ends every context on one:
-// each display is initialised once and terminated when its last context goes.
+// each display is initialised once and terminated when its last context goes. The driver's
+// modules are kept mapped past that (see releaseDisplay).
 std::mutex displaysMutex;
 std::map<EGLDisplay, int>& displayUsers() {
     // Never destroyed: a context kept in a static may be released after this would be.
@@ -123,6 +125,9 @@ void releaseDisplay(EGLDisplay display) {
     if (found == displayUsers().end())
         return;
     if (--found->second == 0) {
+        // The driver stays mapped after eglTerminate: a leak check at exit can then still
+        // name it and its allocations (and their suppressions match).
+        detail::pinDriverModules();
         eglTerminate(display);
         displayUsers().erase(found);
     }

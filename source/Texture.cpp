@@ -779,9 +779,10 @@ void Texture::store(GLint layer, const TextureBuffer& image) {
 }
 
 void Texture::storeLayers(const std::vector<std::filesystem::path>& files, bool flip) {
-    if (target != GL_TEXTURE_2D_ARRAY)
-        throw std::logic_error("Texture::storeLayers needs a GL_TEXTURE_2D_ARRAY texture, not " +
-                               detail::hex(target));
+    if (target != GL_TEXTURE_2D_ARRAY && target != GL_TEXTURE_3D)
+        throw std::logic_error(
+            "Texture::storeLayers needs a GL_TEXTURE_2D_ARRAY or GL_TEXTURE_3D texture, not " +
+            detail::hex(target));
     if (files.empty())
         throw std::invalid_argument("Texture::storeLayers: no files");
     std::vector<TextureBuffer> layers(files.size());
@@ -799,9 +800,11 @@ void Texture::storeLayers(const std::vector<std::filesystem::path>& files, bool 
     }
     const auto width = static_cast<GLsizei>(layers[0].width());
     const auto height = static_cast<GLsizei>(layers[0].height());
+    // A 3D texture's chain also halves its depth.
+    const GLsizei depth = target == GL_TEXTURE_3D ? static_cast<GLsizei>(layers.size()) : 1;
     GLsizei levels = 1;
     if (sampling.mipmaps)
-        for (GLsizei side = std::max(width, height); side > 1; side /= 2)
+        for (GLsizei side = std::max({width, height, depth}); side > 1; side /= 2)
             ++levels;
     allocate(width, height, static_cast<GLsizei>(layers.size()), levels,
              sizedOf(layers[0].format()));

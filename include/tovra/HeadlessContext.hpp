@@ -56,8 +56,6 @@ public:
 
     /// Every EGL device, in EGL's order. Makes (and releases) one context per device to read
     /// its renderer; the current context stays current. Empty without device enumeration.
-    /// Called before any other context, it loads and unloads the driver (a leak checker then
-    /// reports the driver's last allocations): make the program's lasting context first.
     [[nodiscard]] static std::vector<Device> devices();
 
     /// The driver's default context: the compatibility profile of the highest version it
@@ -76,9 +74,12 @@ public:
     /// display. A bad `TOVRA_EGL_DEVICE` (not an index) throws std::runtime_error; a `share`
     /// that was moved from throws std::invalid_argument. Messages: docs/errors.md.
     explicit HeadlessContext(const Settings& settings);
-    /// Releases the context and its display. When it is current on the calling thread, the
-    /// EGL context that was current when it was made is made current again (none if there
-    /// was none).
+    /// Releases the context and its display: the last context of a display terminates it
+    /// (eglTerminate), but the GL driver's modules (vendor library, DRI/Gallium driver, LLVM)
+    /// stay mapped until the process ends, so that a leak checker at exit can still attribute
+    /// (and suppress) the driver's own allocations. When it is current on the calling thread, the
+    /// EGL context that was current when it was made is made current again (none if there was
+    /// none).
     ~HeadlessContext();
 
     HeadlessContext(const HeadlessContext&) = delete;

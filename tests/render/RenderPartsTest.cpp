@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Files.hpp"
 #include "PngText.hpp"
 #include "Poses.hpp"
 
@@ -59,6 +60,20 @@ TEST(RenderPartsTest, AnOrbitCirclesThePictureLookingAtIt) {
         EXPECT_FLOAT_EQ(pose.position.y, 0.5f);
         EXPECT_EQ(pose.target, glm::vec3(0.0f));
     }
+}
+
+// '#' starts a comment wherever it stands; the text before it on the line is still read.
+TEST(RenderPartsTest, APoseFileReadsCommentsOnTheirOwnLinesAndAfterAPose) {
+    const tovra::test::TempDir scratch;
+    const auto file = scratch / "poses.txt";
+    tovra::test::writeFile(file, "# position, then target\n0 0 3  0 0 0 # front\n  # \n"
+                                 "1 1 2 0 0.5 0#right\n");
+    const std::vector<Pose> poses = readPoses(file);
+    ASSERT_EQ(poses.size(), 2U);
+    EXPECT_EQ(poses[0].position.z, 3.0f);
+    EXPECT_EQ(poses[1].target.y, 0.5f);
+    tovra::test::writeFile(file, "0 0 3 0 0 # five numbers and a comment\n");
+    EXPECT_THROW((void)readPoses(file), std::runtime_error);
 }
 
 } // namespace

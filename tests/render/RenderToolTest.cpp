@@ -137,6 +137,24 @@ TEST(RenderToolTest, WritesIntoTheCurrentFolderByDefault) {
     EXPECT_FALSE(fs::exists(scratch / "pose-0001.png.part"));
 }
 
+// Installed (<prefix>/bin/tovra-render), it takes the prefix's share/tovra/assets when the
+// current folder has no assets/, and still writes into the current folder.
+TEST(RenderToolTest, AnInstalledCopyFindsItsAssetsFromAnyFolder) {
+    const tovra::test::TempDir scratch;
+    fs::create_directories(scratch / "prefix" / "bin");
+    fs::create_directories(scratch / "prefix" / "share" / "tovra");
+    fs::create_directories(scratch / "work");
+    fs::copy_file(TOVRA_RENDER, scratch / "prefix" / "bin" / "tovra-render");
+    fs::create_directory_symlink(TOVRA_SOURCE_DIR "/assets",
+                                 scratch / "prefix" / "share" / "tovra" / "assets");
+    const Outcome run = shell(scratch,
+                              "'" + (scratch / "prefix" / "bin" / "tovra-render").string() +
+                                  "' --orbit 1 --size 8x8",
+                              scratch / "work");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(namesIn(scratch / "work"), std::vector<std::string>{"pose-0000.png"});
+}
+
 // The bar is drawn on standard error when that is a terminal (here one made by script(1), of
 // Debian's essential bsdutils), never into a file.
 TEST(RenderToolTest, AProgressBarShowsOnATerminalOnly) {

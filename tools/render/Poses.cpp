@@ -15,10 +15,11 @@ std::vector<Pose> readPoses(const std::filesystem::path& file) {
     std::vector<Pose> poses;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
-        const std::size_t first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos || line[first] == '#')
+        // '#' starts a comment, on a line of its own or after a pose.
+        const std::string text = line.substr(0, line.find('#'));
+        if (text.find_first_not_of(" \t\r") == std::string::npos)
             continue;
-        std::istringstream words(line);
+        std::istringstream words(text);
         Pose pose;
         words >> pose.position.x >> pose.position.y >> pose.position.z >> pose.target.x >>
             pose.target.y >> pose.target.z;

@@ -1,6 +1,6 @@
 // Renders the demo's picture on its quad for a list of camera poses, into numbered PNGs, on
-// one or more headless contexts at once. Run it from the project root (or <prefix>/share/tovra
-// once installed), where it finds assets/:
+// one or more headless contexts at once. It finds assets/ in the current folder (the project
+// root), else in <prefix>/share/tovra of the prefix it is installed in, or where --assets says:
 //
 //     build/tovra-render --orbit 36 --out frames --threads 4
 //     build/tovra-render --poses poses.txt --shard $SLURM_ARRAY_TASK_ID/4
@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -52,7 +53,23 @@ constexpr const char* usage =
     "  --device INDEX  the EGL device to use (default: TOVRA_EGL_DEVICE, else the first that "
     "works)\n"
     "  --size WxH      the pictures' size (default 640x360)\n"
-    "  --assets DIR    where shaders/ and textures/ are (default: assets)\n";
+    "  --assets DIR    where shaders/ and textures/ are (default: assets, else the\n"
+    "                  installed <prefix>/share/tovra/assets)\n";
+
+/// assets/ of the current folder when there is one; else that of the prefix the program is
+/// installed in (<prefix>/bin/../share/tovra/assets) when it holds them; else assets/, which
+/// the first file loaded then names as missing.
+std::filesystem::path defaultAssets() {
+    std::error_code error;
+    if (std::filesystem::exists("assets", error))
+        return "assets";
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path installed =
+        self.parent_path().parent_path() / "share" / "tovra" / "assets";
+    if (!error && std::filesystem::exists(installed, error))
+        return installed;
+    return "assets";
+}
 
 struct Options {
     std::vector<Pose> poses;
@@ -62,7 +79,7 @@ struct Options {
     std::optional<int> device;
     int width = 640;
     int height = 360;
-    std::filesystem::path assets = "assets";
+    std::filesystem::path assets = defaultAssets();
 };
 
 /// A whole positive number within `limit`, or std::invalid_argument naming the option.
@@ -273,9 +290,8 @@ int main(int argc, char** argv) {
     Work work(options, std::move(indices));
     try {
         // One context on this thread for the whole run, before the workers make theirs: it
-        // says at once when the device asked is not there, and it keeps the display and its
-        // driver loaded to the end (released, the last context lets Mesa unload the driver,
-        // whose last allocations leak checkers then report as leaks of no known module).
+        // says at once when the device asked is not there, and it keeps the display
+        // initialised to the end, so the workers' contexts never initialise it again.
         static const tovra::HeadlessContext& keeper =
             *new tovra::HeadlessContext(contextSettings(options));
         work.renderedOn(keeper.renderer());
