@@ -9,8 +9,9 @@
 // Frames go to DIR/frame-000.png onwards (default folder: build/capture); --no-save skips them, to
 // see what the read-back alone costs; --png also writes the last frame to FILE. A progress bar
 // shows on a terminal, and the frames per second at the end. Always headless (--headless is
-// accepted for the examples' common options). Run it from the project root (or
-// <prefix>/share/tovra): it reads examples/assets/shaders/.
+// accepted for the examples' common options). It reads examples/assets/shaders/ from the project
+// root when started there, else from the installed <prefix>/share/tovra; a relative DIR or FILE
+// is taken from the folder it was started in.
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -27,6 +28,8 @@
 #include <unistd.h>
 
 #include <tovra/tovra.hpp>
+
+#include "Installed.hpp"
 
 namespace {
 
@@ -152,10 +155,16 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::optional<Options> options = parse(argc, argv);
+    std::optional<Options> options = parse(argc, argv);
     if (!options)
         return 2;
     try {
+        // Shaders from the project root or the installed share/tovra; frames where it was
+        // started.
+        const std::filesystem::path startedIn = tovra::example::useAssets();
+        options->out = startedIn / options->out;
+        if (!options->png.empty())
+            options->png = (startedIn / options->png).string();
         // Kept to the end of the process, as the other examples keep their one context.
         static const auto* const context = new tovra::HeadlessContext(3, 3);
         static_cast<void>(context);

@@ -11,11 +11,14 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include <tovra/tovra.hpp>
+
+#include "Installed.hpp"
 
 namespace {
 
@@ -62,7 +65,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        return run(argc > 2 ? argv[2] : "compute.png");
+        // Shaders from the project root or the installed share/tovra; the picture into the
+        // folder the program was started in (or where FILE says).
+        const std::filesystem::path start = tovra::example::useAssets();
+        return run((start / (argc > 2 ? argv[2] : "compute.png")).string());
     } catch (const std::exception& error) {
         std::cerr << "tovra-example-compute: " << error.what() << std::endl;
         return 1;

@@ -4,15 +4,17 @@
 //   tovra-example-model FILE [--headless] [--frames N] [--png OUT] [--orthographic]
 //
 // In a window it runs until the window closes (or for N frames); --headless renders N frames
-// (1 unless given) with no window or display, and --png writes the last frame. Run it from
-// the project root (or <prefix>/share/tovra): it reads examples/assets/shaders/model.*. The
-// model turns by a fixed angle per frame, so frame n always looks the same.
+// (1 unless given) with no window or display, and --png writes the last frame and says where.
+// It reads examples/assets/shaders/model.* from the project root when started there, or from
+// the installed <prefix>/share/tovra; FILE and OUT are named from the folder it was started
+// in. The model turns by a fixed angle per frame, so frame n always looks the same.
 #include <GL/glew.h>
 
 #include <GLFW/glfw3.h>
 #include <charconv>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <glm/ext/matrix_transform.hpp>
 #include <iostream>
 #include <optional>
@@ -22,6 +24,8 @@
 
 #include <tovra/gltf/Model.hpp>
 #include <tovra/tovra.hpp>
+
+#include "Installed.hpp"
 
 namespace {
 
@@ -33,7 +37,7 @@ struct Options {
     bool headless = false;
     bool orthographic = false;
     std::optional<unsigned long> frames;
-    std::string png;
+    std::filesystem::path png;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -113,7 +117,7 @@ int run(const Options& options, GLFWwindow* window) {
     }
     if (!options.png.empty()) {
         target.read().save(options.png, true);
-        std::cout << "Wrote " << options.png << std::endl;
+        std::cout << "Wrote " << options.png.string() << std::endl;
     }
     return 0;
 }
@@ -121,10 +125,16 @@ int run(const Options& options, GLFWwindow* window) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::optional<Options> options = parse(argc, argv);
+    std::optional<Options> options = parse(argc, argv);
     if (!options)
         return 2;
     try {
+        // The shaders come from the project root or the installed share/tovra; the files
+        // named on the command line from where the program was started.
+        const std::filesystem::path start = tovra::example::useAssets();
+        options->model = (start / options->model).string();
+        if (!options->png.empty())
+            options->png = start / options->png;
         if (options->headless) {
             // Kept to the end of the process, as in the other examples: ending its display
             // would let the driver unload before exit.
@@ -133,12 +143,11 @@ int main(int argc, char** argv) {
             return run(*options, nullptr);
         }
         if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
-            std::cerr << argv[0] << ": no display; run it with --headless, or under xvfb-run"
-                      << std::endl;
+            tovra::example::reportNoDisplay("tovra-example-model", true);
             return 1;
         }
         if (glfwInit() != GLFW_TRUE) {
-            std::cerr << "Cannot initialise GLFW." << std::endl;
+            tovra::example::reportNoDisplay("tovra-example-model", true);
             return 1;
         }
         glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);

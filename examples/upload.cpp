@@ -10,6 +10,7 @@
 #include <GL/glew.h>
 
 #include <exception>
+#include <filesystem>
 #include <future>
 #include <iostream>
 #include <optional>
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include <tovra/tovra.hpp>
+
+#include "Installed.hpp"
 
 namespace {
 
@@ -44,18 +47,24 @@ tovra::HeadlessContext::Settings settings(std::optional<int> device,
 
 /// The upload thread: its own context sharing the drawing one's objects. The texture is a
 /// tovra owner of this context, so it stays here, alive until the drawing thread is done.
+/// A failure before the hand-over reaches the drawing thread through `handed`.
 void uploadPicture(const tovra::HeadlessContext& drawing, std::promise<Upload>& handed,
                    std::future<void> done) {
-    const tovra::HeadlessContext uploading(settings(drawing.device(), &drawing));
-    tovra::TextureBuffer image;
-    image.load("assets/textures/Brass_Warden_Armored.png", true);
-    tovra::Texture texture(0, GL_TEXTURE_2D);
-    texture.store(image);
-    Upload upload{texture.identifier(), tovra::Fence()};
-    // The fence must reach the GPU from this context: a wait in another flushes only that one.
-    glFlush();
-    handed.set_value(std::move(upload));
-    done.wait();
+    try {
+        const tovra::HeadlessContext uploading(settings(drawing.device(), &drawing));
+        tovra::TextureBuffer image;
+        image.load("assets/textures/Brass_Warden_Armored.png", true);
+        tovra::Texture texture(0, GL_TEXTURE_2D);
+        texture.store(image);
+        Upload upload{texture.identifier(), tovra::Fence()};
+        // The fence must reach the GPU from this context: a wait in another flushes only that
+        // one.
+        glFlush();
+        handed.set_value(std::move(upload));
+        done.wait();
+    } catch (...) {
+        handed.set_exception(std::current_exception());
+    }
 }
 
 } // namespace
@@ -78,6 +87,11 @@ int main(int argc, char** argv) {
     }
 
     try {
+        // Assets from the project root or the installed share/tovra; the frame into the folder
+        // the program was started in (or where --png says).
+        const std::filesystem::path start = tovra::example::useAssets();
+        if (!png.empty())
+            png = (start / png).string();
         // Kept to the end of the process, as a program's only drawing context usually is.
         // Made first, so that devices(), which makes and releases a context on each device,
         // finds the display initialised already.
@@ -91,7 +105,15 @@ int main(int argc, char** argv) {
         std::promise<void> done;
         std::thread uploader(uploadPicture, std::cref(drawing), std::ref(handed),
                              done.get_future());
-        Upload upload = handed.get_future().get();
+        std::future<Upload> handing = handed.get_future();
+        std::optional<Upload> received;
+        try {
+            received.emplace(handing.get());
+        } catch (...) {
+            uploader.join();
+            throw;
+        }
+        Upload& upload = *received;
 
         {
             tovra::VertexArray vertexArray(false);

@@ -21,9 +21,13 @@ for config in "$@"; do
     build=build-$compiler-$(echo "$type" | tr '[:upper:]' '[:lower:]')
     start=$(date +%s)
     echo "== $compiler, $type, in $build"
+    # The benchmarks are compiled in the optimised configurations only: a Debug build of them
+    # measures nothing, and the other trees check them warning-free.
+    benchmarks=ON
+    [ "$type" != Debug ] || benchmarks=OFF
     CXX=$compiler CC=$(echo "$compiler" | sed 's/clang++/clang/; s/g++/gcc/') \
         cmake -S . -B "$build" -DCMAKE_BUILD_TYPE="$type" -DTOVRA_BUILD_TESTS=ON \
-        -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+        -DTOVRA_BUILD_BENCHMARKS="$benchmarks" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
     cmake --build "$build" -j"$jobs"
     env -u DISPLAY -u WAYLAND_DISPLAY \
         ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE e2e

@@ -273,8 +273,10 @@ FrameBuffer::FrameBuffer(FrameBuffer&& other) noexcept
     , depthBuffers(std::exchange(other.depthBuffers, {}))
     , depthTextureObject(std::exchange(other.depthTextureObject, std::nullopt))
     , kind(other.kind)
+    , formats(other.formats)
     , frameWidth(other.frameWidth)
     , frameHeight(other.frameHeight)
+    , depthLayerAttached(other.depthLayerAttached)
     , labelText(std::move(other.labelText)) {}
 
 FrameBuffer& FrameBuffer::operator=(FrameBuffer&& other) noexcept {
@@ -288,8 +290,10 @@ FrameBuffer& FrameBuffer::operator=(FrameBuffer&& other) noexcept {
         depthBuffers = std::exchange(other.depthBuffers, {});
         depthTextureObject = std::exchange(other.depthTextureObject, std::nullopt);
         kind = other.kind;
+        formats = other.formats;
         frameWidth = other.frameWidth;
         frameHeight = other.frameHeight;
+        depthLayerAttached = other.depthLayerAttached;
         labelText = std::move(other.labelText);
     }
     return *this;
@@ -414,6 +418,47 @@ const Texture& FrameBuffer::depthTexture() const {
     return *depthTextureObject;
 }
 
+void FrameBuffer::attachDepthLayer(const Texture& depthArray, GLint layer) {
+    if (id == 0)
+        throw std::logic_error("FrameBuffer::attachDepthLayer: the frame buffer was moved from");
+    const std::string where = "FrameBuffer::attachDepthLayer: layer " + std::to_string(layer) +
+                              " of texture " + std::to_string(depthArray.identifier());
+    if (kind.samples > 0)
+        throw std::invalid_argument(where + ": this target is multisampled");
+    if (depthArray.target != GL_TEXTURE_2D_ARRAY || depthArray.immutable.depth == 0)
+        throw std::invalid_argument(where + ": it is not an allocated GL_TEXTURE_2D_ARRAY");
+    if (depthArray.stored != kind.depth)
+        throw std::invalid_argument(where + ": its format is " +
+                                    detail::formatName(depthArray.stored) + ", the target's " +
+                                    detail::formatName(kind.depth));
+    if (std::cmp_not_equal(depthArray.immutable.width, frameWidth) ||
+        std::cmp_not_equal(depthArray.immutable.height, frameHeight))
+        throw std::invalid_argument(
+            where + ": it is " + std::to_string(depthArray.immutable.width) + " x " +
+            std::to_string(depthArray.immutable.height) + ", the target " +
+            std::to_string(frameWidth) + " x " + std::to_string(frameHeight));
+    if (layer < 0 || layer >= depthArray.immutable.depth)
+        throw std::out_of_range(where + ": it has " + std::to_string(depthArray.immutable.depth) +
+                                " layers");
+    const detail::FramebufferBinding binding(GL_DRAW_FRAMEBUFFER, GL_DRAW_FRAMEBUFFER_BINDING, id);
+    glFramebufferTextureLayer(GL_DRAW_FRAMEBUFFER,
+                              detail::depthAttachment(*detail::findFormat(kind.depth)),
+                              depthArray.identifier(), 0, layer);
+    depthLayerAttached = true;
+}
+
+void FrameBuffer::attachOwnDepth() {
+    if (!std::exchange(depthLayerAttached, false))
+        return;
+    const detail::FramebufferBinding binding(GL_DRAW_FRAMEBUFFER, GL_DRAW_FRAMEBUFFER_BINDING, id);
+    const GLenum attachment = detail::depthAttachment(*detail::findFormat(kind.depth));
+    if (depthTextureObject)
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, GL_TEXTURE_2D,
+                               depthTextureObject->identifier(), 0);
+    else
+        depthBuffers.front().attach(attachment);
+}
+
 void FrameBuffer::resize(GLuint width, GLuint height) {
     if (id == 0)
         throw std::logic_error("FrameBuffer::resize: the frame buffer was moved from");
@@ -426,6 +471,7 @@ void FrameBuffer::resize(GLuint width, GLuint height) {
     const detail::StorageBindings bindings;
     const GLuint oldWidth = std::exchange(frameWidth, width);
     const GLuint oldHeight = std::exchange(frameHeight, height);
+    attachOwnDepth();
     if (specifyStorage())
         return;
     // GL did not make all of it (out of memory): the old size back, as far as GL allows.

@@ -149,6 +149,7 @@ std::array<GLint, 3> Program::workGroupSize() const {
 }
 
 void Program::bindStorageBlock(std::string_view block, GLuint binding) const {
+    detail::requireFeature(detail::storageFeature);
     const std::string name(block);
     GLint linked = GL_FALSE;
     glGetProgramiv(id, GL_LINK_STATUS, &linked);

@@ -44,6 +44,13 @@ Query::Query(GLenum target)
         !detail::contextHas(3, 3, "GL_ARB_timer_query"))
         throw std::runtime_error(std::string("Query ") + nameOf(target) +
                                  ": the context has neither GL 3.3 nor GL_ARB_timer_query");
+    if (target == GL_ANY_SAMPLES_PASSED && !detail::contextHas(3, 3, "GL_ARB_occlusion_query2"))
+        throw std::runtime_error("Query GL_ANY_SAMPLES_PASSED: the context has neither GL 3.3 nor "
+                                 "GL_ARB_occlusion_query2");
+    // GL_ANY_SAMPLES_PASSED, which shares the occlusion query, comes with GL 3.3.
+    sharesOcclusion =
+        target == GL_ANY_SAMPLES_PASSED ||
+        (target == GL_SAMPLES_PASSED && detail::contextHas(3, 3, "GL_ARB_occlusion_query2"));
     glGenQueries(1, &id);
     if (id == 0)
         throw std::runtime_error(
@@ -61,6 +68,7 @@ Query::Query(Query&& other) noexcept
     , kind(other.kind)
     , running(std::exchange(other.running, false))
     , issued(std::exchange(other.issued, false))
+    , sharesOcclusion(other.sharesOcclusion)
     , madeIn(other.madeIn) {}
 
 Query& Query::operator=(Query&& other) noexcept {
@@ -72,6 +80,7 @@ Query& Query::operator=(Query&& other) noexcept {
         kind = other.kind;
         running = std::exchange(other.running, false);
         issued = std::exchange(other.issued, false);
+        sharesOcclusion = other.sharesOcclusion;
         madeIn = other.madeIn;
     }
     return *this;
@@ -94,6 +103,15 @@ void Query::begin() {
         throw std::logic_error(std::string("Query::begin: a query of ") + nameOf(kind) +
                                " is already active (query " + std::to_string(current) +
                                "); GL allows one per target");
+    // The two occlusion targets share GL's one occlusion query.
+    if (sharesOcclusion) {
+        const GLenum other = kind == GL_SAMPLES_PASSED ? GL_ANY_SAMPLES_PASSED : GL_SAMPLES_PASSED;
+        glGetQueryiv(other, GL_CURRENT_QUERY, &current);
+        if (current != 0)
+            throw std::logic_error(std::string("Query::begin: a query of ") + nameOf(other) +
+                                   " is already active (query " + std::to_string(current) +
+                                   "); GL allows one occlusion query at a time");
+    }
     glBeginQuery(kind, id);
     running = true;
     issued = true;

@@ -16,6 +16,7 @@
 #include <tovra/Texture.hpp>
 #include <tovra/TextureBuffer.hpp>
 
+#include "detail/Capability.hpp"
 #include "detail/GLName.hpp"
 #include "detail/GLQuery.hpp"
 #include "detail/Hex.hpp"
@@ -646,13 +647,11 @@ void Texture::bindImageAt(GLuint unit, GLint layer, GLenum access, GLenum format
                              : " (" + std::to_string(held->texel) + " bytes a texel)"));
     if (level < 0)
         throw std::invalid_argument(where + ": level " + std::to_string(level) + " is below 0");
+    detail::requireFeature(detail::imageFeature);
     const GLint units = detail::integer(GL_MAX_IMAGE_UNITS);
     if (unit >= static_cast<GLuint>(std::max(units, 0)))
         throw std::invalid_argument(where + ": unit " + std::to_string(unit) +
                                     " is not below GL_MAX_IMAGE_UNITS " + std::to_string(units));
-    if (glBindImageTexture == nullptr)
-        throw std::runtime_error(where + ": this context has no image load and store (it needs "
-                                         "OpenGL 4.2 or GL_ARB_shader_image_load_store)");
     const bool layered = target == GL_TEXTURE_CUBE_MAP || target == GL_TEXTURE_2D_ARRAY ||
                          target == GL_TEXTURE_3D || target == GL_TEXTURE_1D_ARRAY;
     if (layer >= 0)
@@ -769,20 +768,23 @@ void Texture::store(GLint layer, const TextureBuffer& image) {
             std::to_string(image.height()) + " " + detail::formatName(image.format()) +
             " does not fit its " + std::to_string(immutable.width) + " x " +
             std::to_string(immutable.height) + " " + detail::formatName(stored));
-    glBindTexture(target, id);
-    {
-        const detail::TightUnpacking unpacking;
-        glTexSubImage3D(target, 0, 0, 0, layer, immutable.width, immutable.height, 1,
-                        image.format(), GL_UNSIGNED_BYTE, image.data_ptr());
-    }
+    writeLayer(layer, image);
     if (sampling.mipmaps && immutable.levels > 1)
         glGenerateMipmap(target);
 }
 
+void Texture::writeLayer(GLint layer, const TextureBuffer& image) const {
+    glBindTexture(target, id);
+    const detail::TightUnpacking unpacking;
+    glTexSubImage3D(target, 0, 0, 0, layer, immutable.width, immutable.height, 1, image.format(),
+                    GL_UNSIGNED_BYTE, image.data_ptr());
+}
+
 void Texture::storeLayers(const std::vector<std::filesystem::path>& files, bool flip) {
-    if (target != GL_TEXTURE_2D_ARRAY)
-        throw std::logic_error("Texture::storeLayers needs a GL_TEXTURE_2D_ARRAY texture, not " +
-                               detail::hex(target));
+    if (target != GL_TEXTURE_2D_ARRAY && target != GL_TEXTURE_3D)
+        throw std::logic_error(
+            "Texture::storeLayers needs a GL_TEXTURE_2D_ARRAY or GL_TEXTURE_3D texture, not " +
+            detail::hex(target));
     if (files.empty())
         throw std::invalid_argument("Texture::storeLayers: no files");
     std::vector<TextureBuffer> layers(files.size());
@@ -800,14 +802,19 @@ void Texture::storeLayers(const std::vector<std::filesystem::path>& files, bool 
     }
     const auto width = static_cast<GLsizei>(layers[0].width());
     const auto height = static_cast<GLsizei>(layers[0].height());
+    // A 3D texture's chain also halves its depth.
+    const GLsizei depth = target == GL_TEXTURE_3D ? static_cast<GLsizei>(layers.size()) : 1;
     GLsizei levels = 1;
     if (sampling.mipmaps)
-        for (GLsizei side = std::max(width, height); side > 1; side /= 2)
+        for (GLsizei side = std::max({width, height, depth}); side > 1; side /= 2)
             ++levels;
     allocate(width, height, static_cast<GLsizei>(layers.size()), levels,
              sizedOf(layers[0].format()));
+    // Checked above: every layer fits. The chain is made once, after the last.
     for (std::size_t i = 0; i < layers.size(); ++i)
-        store(static_cast<GLint>(i), layers[i]);
+        writeLayer(static_cast<GLint>(i), layers[i]);
+    if (levels > 1)
+        glGenerateMipmap(target);
 }
 
 TextureBuffer Texture::readLayer(GLint layer, GLint level) const {

@@ -20,13 +20,17 @@
 // raise GL_OUT_OF_MEMORY; glUnmapBuffer unmaps but answers GL_FALSE;
 // glFramebufferTexture2D, glFramebufferRenderbuffer and glBlitFramebuffer do nothing and raise
 // GL_INVALID_OPERATION, as GL does for an attachment or blit it refuses;
+// eglCreateContext gives EGL_NO_CONTEXT and the next eglGetError EGL_BAD_ALLOC;
 // glGetUniformLocation answers -1; glCheckFramebufferStatus answers
 // GL_FRAMEBUFFER_UNSUPPORTED; glGetShaderiv and glGetProgramiv answer GL_FALSE for the compile
 // and link status (only those queries are counted). Raised errors are handed out by
 // glGetError before GL's own.
+// Only EGL's types and names: no window-system headers.
+#define EGL_NO_X11
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <EGL/egl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +55,7 @@ struct Ledger {
     std::map<std::string, unsigned long> calls;
     unsigned long fired = 0;
     std::deque<GLenum> raised;
+    EGLint eglRaised = EGL_SUCCESS;
     std::map<std::string, std::set<GLuint>> live;
     std::vector<std::string> badDeletes;
 };
@@ -449,6 +454,32 @@ extern "C" GLenum glGetError() {
     if (!state.raised.empty()) {
         const GLenum error = state.raised.front();
         state.raised.pop_front();
+        return error;
+    }
+    return getError();
+}
+
+// --- EGL, linked directly -----------------------------------------------------------------
+
+extern "C" EGLContext eglCreateContext(EGLDisplay display, EGLConfig config, EGLContext share,
+                                       const EGLint* attributes) {
+    using Create = EGLContext (*)(EGLDisplay, EGLConfig, EGLContext, const EGLint*);
+    static const auto create = next<Create>("eglCreateContext");
+    if (failing("eglCreateContext")) {
+        ledger().eglRaised = EGL_BAD_ALLOC;
+        return EGL_NO_CONTEXT;
+    }
+    return create(display, config, share, attributes);
+}
+
+extern "C" EGLint eglGetError() {
+    using GetError = EGLint (*)();
+    static const auto getError = next<GetError>("eglGetError");
+    Ledger& state = ledger();
+    if (state.eglRaised != EGL_SUCCESS) {
+        const EGLint error = state.eglRaised;
+        state.eglRaised = EGL_SUCCESS;
+        getError(); // EGL's own error state is reset by the read, as a real failure's would be
         return error;
     }
     return getError();

@@ -150,6 +150,17 @@ public:
     /// The same texture, to choose its sampling (filters, border colour, comparison for a
     /// shadow lookup); a later `resize` keeps what was chosen.
     [[nodiscard]] Texture& depthTexture();
+    /// Attaches layer `layer` of `depthArray` as this target's depth
+    /// (`glFramebufferTextureLayer`), in place of its own, so that drawing into the target
+    /// writes that layer: a cascaded shadow map renders each cascade into one layer of a
+    /// depth array. `depthArray` must be a GL_TEXTURE_2D_ARRAY allocated (immutable storage)
+    /// in the target's depth format at the target's size; it must outlive its attachment.
+    /// Another call attaches another layer; `resize` attaches the target's own depth again.
+    /// Leaves the draw framebuffer binding as it was. Throws, before any GL call,
+    /// std::logic_error for a moved-from target, std::invalid_argument for a multisampled
+    /// target or a texture of another target, format or size, std::out_of_range for a layer
+    /// outside [0, layers).
+    void attachDepthLayer(const Texture& depthArray, GLint layer);
 
     /// Copies the buffers of `mask` (GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT,
     /// GL_STENCIL_BUFFER_BIT) of the whole target onto the whole of `target` with
@@ -330,6 +341,10 @@ private:
     std::vector<GLenum> formats;
     GLuint frameWidth = 0;
     GLuint frameHeight = 0;
+    /// Puts the target's own depth back at its attachment after `attachDepthLayer`.
+    void attachOwnDepth();
+    // Whether a caller's texture layer is at the depth attachment (`attachDepthLayer`).
+    bool depthLayerAttached = false;
     std::string labelText;
 };
 

@@ -192,13 +192,13 @@ public:
         setAt(slot(name), name, value);
     }
 
-    /// The same for a name written as a string literal (any array of `char` holding exactly
-    /// the name and its zero): no `std::string` is built and the location of each recently
-    /// used literal is remembered, so that a repeated call costs a few comparisons before the
-    /// GL call.
+    /// The same for a name written as a string literal, or held in an array of `char` (the
+    /// name ends at its first zero): no `std::string` is built and the location of each
+    /// recently used literal is remembered, so that a repeated call costs a few comparisons
+    /// before the GL call (a literal's length is known when compiling; a buffer's is found).
     template <std::size_t N, Settable Value>
     void setUniform(const char (&name)[N], const Value& value) const {
-        setAt(literalSlot(name), std::string_view(name, N - 1), value);
+        setAt(literalSlot(name), std::string_view(name, lengthOf(name)), value);
     }
 
     /// `setUniform` for a name a shader variant may drop: sets it and answers true when the
@@ -220,18 +220,19 @@ public:
     /// comparisons and no GL call.
     template <std::size_t N, Settable Value>
     bool setUniformIfActive(const char (&name)[N], const Value& value) const {
+        const std::size_t length = lengthOf(name);
         const Recent& entry = recent[slotOf(name)];
-        const Slot at = entry.text == name && entry.key.size() == N - 1 &&
-                                std::memcmp(entry.key.data(), name, N - 1) == 0
+        const Slot at = entry.text == name && entry.key.size() == length &&
+                                std::memcmp(entry.key.data(), name, length) == 0
                             ? entry.found
-                            : rememberAny(name, N - 1);
+                            : rememberAny(name, length);
         if (at.type == UniformValue<Value>::glsl) [[likely]] {
             UniformValue<Value>::set(at.location, value);
             return true;
         }
         if (at.type == absentType)
             return false;
-        setOther(at, std::string_view(name, N - 1), value);
+        setOther(at, std::string_view(name, length), value);
         return true;
     }
 
@@ -312,13 +313,21 @@ private:
     /// A literal's slot as remembered in `recent`, or else looked up and remembered.
     template <std::size_t N>
     [[nodiscard]] Slot literalSlot(const char (&name)[N]) const {
+        const std::size_t length = lengthOf(name);
         const Recent& entry = recent[slotOf(name)];
         // The same address may hold other characters by now (a buffer written again): the
-        // characters are compared too, at a length known here.
-        if (entry.text == name && entry.key.size() == N - 1 &&
-            std::memcmp(entry.key.data(), name, N - 1) == 0)
+        // characters are compared too.
+        if (entry.text == name && entry.key.size() == length &&
+            std::memcmp(entry.key.data(), name, length) == 0)
             return entry.found;
-        return remember(name, N - 1);
+        return remember(name, length);
+    }
+    /// Where the name in `name` ends: its first zero (N − 1 for a literal, folded by the
+    /// compiler), or N when it has none.
+    template <std::size_t N>
+    [[nodiscard]] static std::size_t lengthOf(const char (&name)[N]) noexcept {
+        const char* zero = std::char_traits<char>::find(name, N, '\0');
+        return zero == nullptr ? N : static_cast<std::size_t>(zero - name);
     }
     [[nodiscard]] static std::size_t slotOf(const char* name) {
         return (reinterpret_cast<std::uintptr_t>(name) >> 3) & (recentSlots - 1);

@@ -17,14 +17,15 @@ namespace tovra {
 ///     hidden.begin();  /* draw */  hidden.end();
 ///     if (hidden.ready()) std::uint64_t samples = hidden.result();
 ///
-/// GL allows one active query per target: beginning a second one of a target is refused, as
-/// GL would refuse it. Not copyable; a moved-from query holds name 0 and refuses everything.
-/// Error texts: docs/errors.md.
+/// GL allows one active query per target, and one occlusion query (GL_SAMPLES_PASSED or
+/// GL_ANY_SAMPLES_PASSED) at a time: beginning a second one is refused, as GL would refuse it. Not
+/// copyable; a moved-from query holds name 0 and refuses everything. Error texts: docs/errors.md.
 class Query {
 public:
     /// Makes the query object (glGenQueries). Throws std::invalid_argument for another target,
     /// std::runtime_error when the context lacks the target (GL_TIME_ELAPSED and GL_TIMESTAMP
-    /// need GL 3.3 or GL_ARB_timer_query) or GL gives no name.
+    /// need GL 3.3 or GL_ARB_timer_query, GL_ANY_SAMPLES_PASSED GL 3.3 or
+    /// GL_ARB_occlusion_query2) or GL gives no name.
     explicit Query(GLenum target);
     ~Query();
 
@@ -35,7 +36,8 @@ public:
     Query& operator=(Query&& other) noexcept;
 
     /// glBeginQuery. Throws std::logic_error, with no GL call made, when a query of the same
-    /// target is active (this one or any other: GL_CURRENT_QUERY), for a GL_TIMESTAMP query,
+    /// target is active (this one or any other: GL_CURRENT_QUERY) or, for an occlusion query,
+    /// one of the other occlusion target, for a GL_TIMESTAMP query,
     /// or when moved from. A result not yet read is dropped.
     void begin();
     /// glEndQuery. Throws std::logic_error when the query is not active (ended twice, never
@@ -69,6 +71,8 @@ private:
     GLenum kind = 0;
     bool running = false;
     bool issued = false;
+    // An occlusion query on a context with both occlusion targets, which share GL's one.
+    bool sharesOcclusion = false;
     OwnerContext madeIn; // where the query is deleted
 };
 

@@ -167,11 +167,11 @@ public:
     /// storage or one `store(buffer)` would refuse; nothing changed then.
     void store(GLint layer, const TextureBuffer& image);
     /// Loads every file (`TextureBuffer::load(file, flip)`), allocates a GL_TEXTURE_2D_ARRAY
-    /// of one layer each in the 8-bit format of their channel count (the full chain when
-    /// mipmapping, else one level) and stores them in order. Throws std::logic_error for a
-    /// texture of another target, std::invalid_argument for no files or "Texture layer <i>
-    /// <file> is <w> x <h> <F>, not <w0> x <h0> <F0> as layer 0" (every layer must match
-    /// layer 0), what `load` throws; the texture unchanged then.
+    /// of one layer each (or a GL_TEXTURE_3D of one slice each) in the 8-bit format of their
+    /// channel count (the full chain when mipmapping, else one level) and stores them in order.
+    /// Throws std::logic_error for a texture of another target, std::invalid_argument for no files
+    /// or "Texture layer <i> <file> is <w> x <h> <F>, not <w0> x <h0> <F0> as layer 0" (every layer
+    /// must match layer 0), what `load` throws; the texture unchanged then.
     void storeLayers(const std::vector<std::filesystem::path>& files, bool flip);
     /// Layer (or slice) `layer` of `level` of layered storage as GL_RGBA bytes, rows bottom
     /// first, tightly packed (`glGetTextureSubImage`); the pack state is left as found. Throws
@@ -370,6 +370,9 @@ private:
         // Layers or slices; 0 for storage of one image (or six faces) per level.
         GLsizei depth = 0;
     } immutable;
+    /// glTexSubImage3D of `image` into level 0 of layer `layer` (checked by the caller), the
+    /// texture bound on the active unit, the unpack state put back.
+    void writeLayer(GLint layer, const TextureBuffer& image) const;
     /// The immutable storage of both `allocate` forms: `depth` 0 for glTexStorage2D.
     void allocateStorage(GLsizei width, GLsizei height, GLsizei depth, GLsizei levels,
                          GLenum internalFormat);

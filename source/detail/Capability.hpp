@@ -23,6 +23,8 @@ inline constexpr Feature storageFeature{"Storage buffers need", 4, 3,
 inline constexpr Feature multiDrawFeature{"Draw commands need", 4, 3, "GL_ARB_multi_draw_indirect"};
 inline constexpr Feature barrierFeature{"Memory barriers need", 4, 2,
                                         "GL_ARB_shader_image_load_store"};
+inline constexpr Feature imageFeature{"Image load and store needs", 4, 2,
+                                      "GL_ARB_shader_image_load_store"};
 
 /// The refusal for a context of version `major`.`minor` (`version` as GL_VERSION says it)
 /// that has or lacks the extension: empty when the context has the feature, else

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -192,17 +193,64 @@ std::size_t findWord(std::string_view text, std::string_view word, std::size_t f
     return std::string_view::npos;
 }
 
+/// The text of `file` with each comment made one space; empty when it cannot be read.
+std::string codeOf(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(stream), {}};
+    std::string code;
+    code.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text.compare(at, 2, "//") == 0) {
+            at = std::min(text.find('\n', at), text.size()) - 1;
+            code += ' ';
+        } else if (text.compare(at, 2, "/*") == 0) {
+            at = std::min(text.find("*/", at + 2), text.size() - 1) + 1;
+            code += ' ';
+        } else {
+            code += text[at];
+        }
+    }
+    return code;
+}
+
 } // namespace
 
 bool declaresUniform(const std::filesystem::path& file, std::string_view name) {
-    std::ifstream stream(file, std::ios::binary);
-    std::string line;
-    while (!name.empty() && std::getline(stream, line)) {
-        const std::size_t keyword = findWord(line, "uniform");
-        if (keyword != std::string::npos && findWord(line, name, keyword + 7) != std::string::npos)
+    if (name.empty())
+        return false;
+    const std::string code = codeOf(file);
+    // One statement at a time, over as many lines as it takes; a block's members are not
+    // uniforms set by name, so a statement stops at its brace.
+    for (std::size_t start = 0; start < code.size();) {
+        const std::size_t end = std::min(code.find(';', start), code.size());
+        const std::string_view statement =
+            std::string_view(code).substr(start, std::min(code.find('{', start), end) - start);
+        const std::size_t keyword = findWord(statement, "uniform");
+        if (keyword != std::string::npos &&
+            findWord(statement, name, keyword + 7) != std::string::npos)
             return true;
+        start = end + 1;
     }
     return false;
+}
+
+std::string blockDeclaring(const std::filesystem::path& file, std::string_view name) {
+    if (name.empty())
+        return {};
+    const std::string code = codeOf(file);
+    for (std::size_t keyword = findWord(code, "uniform"); keyword != std::string::npos;
+         keyword = findWord(code, "uniform", keyword + 7)) {
+        const std::size_t open = code.find_first_of("{;", keyword);
+        if (open == std::string::npos || code[open] != '{')
+            continue;
+        const std::size_t close = std::min(code.find('}', open), code.size());
+        if (findWord(std::string_view(code).substr(open, close - open), name) == std::string::npos)
+            continue;
+        const std::size_t first = code.find_first_not_of(" \t\r\n", keyword + 7);
+        const std::size_t last = code.find_last_not_of(" \t\r\n", open - 1);
+        return first <= last ? code.substr(first, last + 1 - first) : std::string();
+    }
+    return {};
 }
 
 void mapToOrigins(std::vector<error::Diagnostic>& diagnostics, const ShaderText& text) {

@@ -38,9 +38,13 @@ inline constexpr std::size_t maxIncludeDepth = 64;
 expandIncludes(const std::filesystem::path& file, std::string text,
                const std::function<std::string(const std::filesystem::path&)>& read);
 
-/// Whether the file declares a uniform `name`: a line with the word `uniform` and, after it,
-/// the word `name`. Reads the file; false when it cannot be read.
+/// Whether the file declares a uniform `name`: a statement with the word `uniform` and, after
+/// it, the word `name`, comments left out and a block's members not counted. Reads the file;
+/// false when it cannot be read.
 [[nodiscard]] bool declaresUniform(const std::filesystem::path& file, std::string_view name);
+/// The name of the uniform block of `file` that has a member `name` (comments left out); empty
+/// when none does or the file cannot be read.
+[[nodiscard]] std::string blockDeclaring(const std::filesystem::path& file, std::string_view name);
 
 /// Points each diagnostic's path and line at the file and line its expanded line came from.
 void mapToOrigins(std::vector<error::Diagnostic>& diagnostics, const ShaderText& text);

@@ -39,6 +39,9 @@ std::string absentUniform(const UniformNames& names, const std::string& name) {
     const std::string text = "Program " + std::to_string(names.program) + " (" +
                              (files.empty() ? std::string("no stage attached") : files) +
                              ") has no active uniform \"" + name + "\": ";
+    // With no stage (killed, or never linked) nothing is active, whatever names were kept.
+    if (names.stages.empty())
+        return text + "the program has no linked stage (attach its stages and link it)";
     if (const auto element = elementOf(name))
         if (const auto array = names.arrays.find(name.substr(0, element->first));
             array != names.arrays.end())
@@ -49,6 +52,14 @@ std::string absentUniform(const UniformNames& names, const std::string& name) {
                     [&](const auto& entry) { return extends(entry.first, base); });
     if (!base.empty() && baseActive)
         return text + "\"" + base + "\" is active, but has no member or element of this name";
+    for (const auto& file : names.files)
+        if (const std::string block = blockDeclaring(file, base); !block.empty()) {
+            std::string why = text;
+            why += "it is a member of the uniform block \"" + block + "\" declared in ";
+            why += file.string();
+            why += ": a block's members are set through its buffer (UniformBuffer)";
+            return why;
+        }
     for (const auto& file : names.files)
         if (declaresUniform(file, base))
             return text + "it is declared in " + file.string() +

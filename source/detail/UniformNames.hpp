@@ -28,7 +28,7 @@ struct UniformNames {
 };
 
 /// The text of the std::out_of_range for a name the program has no uniform of: the program,
-/// its stage files, and why (past an array's end, no such member of an active uniform,
+/// its stage files, and why (no stage, past an array's end, no such member of an active uniform,
 /// declared in a file but removed by the compiler — the files are read for that — or
 /// unknown).
 [[nodiscard]] std::string absentUniform(const UniformNames& names, const std::string& name);

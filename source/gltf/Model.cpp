@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <tiny_gltf.h>
+#include <utility>
 
 #include <tovra/ElementBuffer.hpp>
 #include <tovra/VertexArray.hpp>
@@ -61,11 +62,10 @@ public:
                               (kind == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE ||
                                kind == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT));
         if (accessor.type != type || !allowed)
-            throw failure(what + ": accessor " + std::to_string(index) + " of type " +
-                          std::to_string(accessor.type) + " and component type " +
-                          std::to_string(kind) + " is not supported");
+            throw failure(what + ": " + described(index, accessor) + " is not supported");
+        const Elements source = elements(accessor, what);
         std::vector<float> values(accessor.count * static_cast<std::size_t>(components));
-        forEach(accessor, what, [&](std::size_t element, const unsigned char* bytes) {
+        source.each(accessor.count, [&](std::size_t element, const unsigned char* bytes) {
             for (std::size_t c = 0; c < static_cast<std::size_t>(components); ++c) {
                 float value = 0.0f;
                 if (kind == TINYGLTF_COMPONENT_TYPE_FLOAT) {
@@ -91,11 +91,11 @@ public:
             (kind != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
              kind != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
              kind != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT))
-            throw failure(what + ": accessor " + std::to_string(index) + " of type " +
-                          std::to_string(accessor.type) + " and component type " +
-                          std::to_string(kind) + " is not supported for indices");
+            throw failure(what + ": " + described(index, accessor) +
+                          " is not supported for indices");
+        const Elements source = elements(accessor, what);
         std::vector<unsigned> values(accessor.count);
-        forEach(accessor, what, [&](std::size_t element, const unsigned char* bytes) {
+        source.each(accessor.count, [&](std::size_t element, const unsigned char* bytes) {
             if (kind == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE) {
                 values[element] = bytes[0];
             } else if (kind == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT) {
@@ -116,6 +116,33 @@ public:
     }
 
 private:
+    /// "accessor 2 of type VEC3 and component type FLOAT", glTF's words (numbers it has none for).
+    [[nodiscard]] static std::string described(int index, const tinygltf::Accessor& accessor) {
+        static const std::pair<int, const char*> names[] = {
+            {TINYGLTF_TYPE_SCALAR, "SCALAR"},
+            {TINYGLTF_TYPE_VEC2, "VEC2"},
+            {TINYGLTF_TYPE_VEC3, "VEC3"},
+            {TINYGLTF_TYPE_VEC4, "VEC4"},
+            {TINYGLTF_TYPE_MAT2, "MAT2"},
+            {TINYGLTF_TYPE_MAT3, "MAT3"},
+            {TINYGLTF_TYPE_MAT4, "MAT4"},
+            {TINYGLTF_COMPONENT_TYPE_BYTE, "BYTE"},
+            {TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, "UNSIGNED_BYTE"},
+            {TINYGLTF_COMPONENT_TYPE_SHORT, "SHORT"},
+            {TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, "UNSIGNED_SHORT"},
+            {TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, "UNSIGNED_INT"},
+            {TINYGLTF_COMPONENT_TYPE_FLOAT, "FLOAT"},
+        };
+        const auto name = [](int code) {
+            for (const auto& [number, word] : names)
+                if (number == code)
+                    return std::string(word);
+            return std::to_string(code);
+        };
+        return "accessor " + std::to_string(index) + " of type " + name(accessor.type) +
+               " and component type " + name(accessor.componentType);
+    }
+
     [[nodiscard]] const tinygltf::Accessor& at(int index, const std::string& what) const {
         if (index < 0 || static_cast<std::size_t>(index) >= model.accessors.size())
             throw failure(what + ": no accessor " + std::to_string(index));
@@ -126,33 +153,53 @@ private:
         return accessor;
     }
 
-    /// Calls `visit(element, bytes)` for each element, bounds checked; an accessor without a
-    /// buffer view reads as zeros.
-    template <class Visit>
-    void forEach(const tinygltf::Accessor& accessor, const std::string& what,
-                 const Visit& visit) const {
+    /// Where an accessor's elements are: the first one's bytes and the step to the next.
+    struct Elements {
+        const unsigned char* first;
+        std::size_t stride;
+
+        /// Calls `visit(element, bytes)` for each of `count` elements.
+        template <class Visit>
+        void each(std::size_t count, const Visit& visit) const {
+            for (std::size_t element = 0; element < count; ++element)
+                visit(element, first + element * stride);
+        }
+    };
+
+    /// The accessor's elements, all of them checked to lie in its buffer view and buffer
+    /// (before anything of the size of its count is allocated); an accessor without a buffer
+    /// view reads as zeros. Its type and component type must be valid (the callers check).
+    [[nodiscard]] Elements elements(const tinygltf::Accessor& accessor,
+                                    const std::string& what) const {
+        // The largest element, a MAT4 of floats.
+        static constexpr unsigned char zeros[64] = {};
+        if (accessor.bufferView < 0)
+            return {zeros, 0};
         const std::size_t size = static_cast<std::size_t>(tinygltf::GetComponentSizeInBytes(
                                      static_cast<std::uint32_t>(accessor.componentType))) *
                                  static_cast<std::size_t>(tinygltf::GetNumComponentsInType(
                                      static_cast<std::uint32_t>(accessor.type)));
-        if (accessor.bufferView < 0) {
-            const std::vector<unsigned char> zeros(size, 0);
-            for (std::size_t element = 0; element < accessor.count; ++element)
-                visit(element, zeros.data());
-            return;
-        }
-        const auto& view = model.bufferViews.at(static_cast<std::size_t>(accessor.bufferView));
-        const auto& buffer = model.buffers.at(static_cast<std::size_t>(view.buffer));
+        if (static_cast<std::size_t>(accessor.bufferView) >= model.bufferViews.size())
+            throw failure(what + ": no buffer view " + std::to_string(accessor.bufferView));
+        const auto& view = model.bufferViews[static_cast<std::size_t>(accessor.bufferView)];
+        if (view.buffer < 0 || static_cast<std::size_t>(view.buffer) >= model.buffers.size())
+            throw failure(what + ": buffer view " + std::to_string(accessor.bufferView) +
+                          ": no buffer " + std::to_string(view.buffer));
+        const auto& buffer = model.buffers[static_cast<std::size_t>(view.buffer)];
         const int declared = accessor.ByteStride(view);
         const std::size_t stride = declared > 0 ? static_cast<std::size_t>(declared) : size;
+        // Compared without overflowing, whatever the file's numbers.
+        const std::size_t limit =
+            view.byteLength > buffer.data.size() - std::min(view.byteOffset, buffer.data.size())
+                ? buffer.data.size()
+                : view.byteOffset + view.byteLength;
         const std::size_t start = view.byteOffset + accessor.byteOffset;
-        const std::size_t end =
-            accessor.count == 0 ? start : start + stride * (accessor.count - 1) + size;
-        if (end > view.byteOffset + view.byteLength || end > buffer.data.size())
+        if (view.byteOffset > limit || accessor.byteOffset > limit || start > limit ||
+            (accessor.count > 0 &&
+             (size > limit - start || accessor.count - 1 > (limit - start - size) / stride)))
             throw failure(what + ": its accessor reaches past the end of buffer " +
                           std::to_string(view.buffer));
-        for (std::size_t element = 0; element < accessor.count; ++element)
-            visit(element, buffer.data.data() + start + element * stride);
+        return {buffer.data.data() + start, stride};
     }
 
     const std::filesystem::path& file;
@@ -189,7 +236,10 @@ bool known(int mode, std::initializer_list<int> modes) {
 }
 
 /// The base-colour texture: the image as RGBA bytes in GL_SRGB8_ALPHA8, with the sampler.
-Texture colourTexture(const Reader& reader, const tinygltf::Model& model, int index) {
+/// `warning` is what tinygltf said while loading, which is where it reports an image file it
+/// could not read.
+Texture colourTexture(const Reader& reader, const tinygltf::Model& model, int index,
+                      const std::string& warning) {
     const std::string what = "texture " + std::to_string(index);
     if (index < 0 || static_cast<std::size_t>(index) >= model.textures.size())
         throw reader.failure("no " + what);
@@ -197,6 +247,10 @@ Texture colourTexture(const Reader& reader, const tinygltf::Model& model, int in
     if (texture.source < 0 || static_cast<std::size_t>(texture.source) >= model.images.size())
         throw reader.failure(what + " has no image");
     const tinygltf::Image& image = model.images[static_cast<std::size_t>(texture.source)];
+    if (image.image.empty() && image.width < 0)
+        throw reader.failure("image " + std::to_string(texture.source) + " (" +
+                             (image.uri.empty() ? image.name : image.uri) +
+                             ") cannot be read: " + warning);
     const auto pixels =
         static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
     if (image.bits != 8 || image.component < 1 || image.component > 4 || pixels == 0 ||
@@ -219,8 +273,10 @@ Texture colourTexture(const Reader& reader, const tinygltf::Model& model, int in
     int minFilter = -1;
     int magFilter = -1;
     if (texture.sampler >= 0) {
+        if (static_cast<std::size_t>(texture.sampler) >= model.samplers.size())
+            throw reader.failure(what + ": no sampler " + std::to_string(texture.sampler));
         const tinygltf::Sampler& sampler =
-            model.samplers.at(static_cast<std::size_t>(texture.sampler));
+            model.samplers[static_cast<std::size_t>(texture.sampler)];
         wrapS = sampler.wrapS;
         wrapT = sampler.wrapT;
         minFilter = sampler.minFilter;
@@ -260,9 +316,13 @@ Model::Model(const std::filesystem::path& file) {
     const bool read = binary ? loader.LoadBinaryFromFile(&model, &error, &warning, file.string())
                              : loader.LoadASCIIFromFile(&model, &error, &warning, file.string());
     const Reader reader(file, model);
-    // tinygltf ends its messages with a line break.
-    while (!error.empty() && (error.back() == '\n' || error.back() == ' '))
-        error.pop_back();
+    // tinygltf ends its messages with a line break, and puts one between its warnings.
+    for (std::string* text : {&error, &warning}) {
+        while (!text->empty() && (text->back() == '\n' || text->back() == ' '))
+            text->pop_back();
+        for (std::size_t at = text->find('\n'); at != std::string::npos; at = text->find('\n', at))
+            text->replace(at, 1, "; ");
+    }
     if (!read)
         throw reader.failure(error.empty() ? std::string("cannot be read") : error);
     if (!model.extensionsRequired.empty()) {
@@ -273,9 +333,10 @@ Model::Model(const std::filesystem::path& file) {
     }
 
     for (std::size_t t = 0; t < model.textures.size(); ++t)
-        images.push_back(colourTexture(reader, model, static_cast<int>(t)));
+        images.push_back(colourTexture(reader, model, static_cast<int>(t), warning));
     for (const tinygltf::Material& material : model.materials) {
         Material ours;
+        const std::size_t number = materials.size();
         const auto& factor = material.pbrMetallicRoughness.baseColorFactor;
         if (factor.size() == 4)
             ours.baseColour =
@@ -286,6 +347,9 @@ Model::Model(const std::filesystem::path& file) {
             throw reader.failure("material \"" + material.name + "\": TEXCOORD_" +
                                  std::to_string(map.texCoord) +
                                  " for the base colour is not supported");
+        if (map.index >= static_cast<int>(images.size()))
+            throw reader.failure("material " + std::to_string(number) + ": no texture " +
+                                 std::to_string(map.index));
         ours.map = map.index;
         materials.push_back(ours);
     }
@@ -375,7 +439,9 @@ Model::Model(const std::filesystem::path& file) {
     };
     if (!model.scenes.empty()) {
         const auto scene = static_cast<std::size_t>(std::max(model.defaultScene, 0));
-        for (const int root : model.scenes.at(scene).nodes)
+        if (scene >= model.scenes.size())
+            throw reader.failure("no scene " + std::to_string(scene));
+        for (const int root : model.scenes[scene].nodes)
             place(place, root, glm::mat4(1.0f), 0);
     }
 

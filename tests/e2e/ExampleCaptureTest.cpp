@@ -61,4 +61,32 @@ TEST(ExampleCapture, TheRingWritesTheFramesAReadEachFrameWrites) {
     }
 }
 
+// Installed, the example finds its shaders in <prefix>/share/tovra from any folder, and a
+// relative --out and --png go into the folder it was started in, nothing under the prefix.
+TEST(ExampleCapture, InstalledItRunsFromAnyFolderAndWritesThere) {
+    const tovra::test::TempDir dir;
+    const std::filesystem::path shared = dir.path() / "prefix" / "share" / "tovra";
+    std::filesystem::create_directories(shared / "examples");
+    std::filesystem::create_directories(dir.path() / "prefix" / "bin");
+    std::filesystem::create_directories(dir.path() / "work");
+    std::filesystem::copy(sourceDir / "assets", shared / "assets",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy(sourceDir / "examples" / "assets", shared / "examples" / "assets",
+                          std::filesystem::copy_options::recursive);
+    const std::filesystem::path installed = dir.path() / "prefix" / "bin" / "tovra-example-capture";
+    std::filesystem::copy_file(TOVRA_EXAMPLE_CAPTURE, installed);
+    Process::Options inWork{dir.path() / "work", {}};
+    inWork.environment["DISPLAY"] = std::nullopt;
+    Process run({installed.string(), "--frames", "2", "--out", "frames", "--png", "last.png"},
+                inWork);
+    ASSERT_EQ(run.wait(120s), std::optional<int>(0)) << run.err();
+    EXPECT_EQ(run.err(), "");
+    for (const char* written : {"frames/frame-000.png", "frames/frame-001.png", "last.png"}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / "work" / written)) << written;
+        EXPECT_FALSE(std::filesystem::exists(shared / written)) << written;
+    }
+    EXPECT_EQ(contents(dir.path() / "work" / "last.png"),
+              contents(dir.path() / "work" / "frames" / "frame-001.png"));
+}
+
 } // namespace

@@ -59,6 +59,11 @@ TEST(ExampleDeferredTest, ItPicksTheObjectUnderThePixelAndOutlinesIt) {
     const auto middle = at(320, row);
     EXPECT_GT(middle[1], middle[0]);
     EXPECT_GT(middle[1], middle[2]);
+    // The sun's cascaded shadow of the middle sphere darkens the light floor tile in front of
+    // it (row 234 from the top), which is lit a few rows nearer (row 240).
+    const auto shadowed = at(360, 234);
+    const auto lit = at(360, 240);
+    EXPECT_LT(shadowed[0] + shadowed[1] + shadowed[2] + 20, lit[0] + lit[1] + lit[2]);
 }
 
 TEST(ExampleDeferredTest, ABadPickIsRefusedWithTheUsage) {

@@ -10,6 +10,7 @@ const Operations& table() {
         addBufferOperations(made);
         addObjectOperations(made);
         addSyncOperations(made);
+        addContextOperations(made);
         return made;
     }();
     return operations;
@@ -58,6 +59,7 @@ const std::vector<std::string>& faultableFunctions() {
         "glFramebufferRenderbuffer",
         "glBlitFramebuffer",
         "glRenderbufferStorageMultisample",
+        "eglCreateContext",
     };
     return functions;
 }
@@ -67,13 +69,14 @@ const std::vector<std::string>& faultableFunctions() {
 namespace tovra::test::faults {
 
 const std::vector<std::string>& demoFaultableFunctions() {
-    // The demo's buffers never grow, so it makes no copy of a store nor a partial upload; its
-    // targets are single-sampled and never blitted.
+    // The demo's context is GLFW's, made through GLX. Its buffers never grow, so it makes no
+    // copy of a store nor a partial upload; its targets are single-sampled and never blitted.
     static const std::vector<std::string> functions = [] {
         std::vector<std::string> made;
         for (const std::string& function : faultableFunctions())
             if (function != "glBufferSubData" && function != "glCopyBufferSubData" &&
-                function != "glBlitFramebuffer" && function != "glRenderbufferStorageMultisample")
+                function != "glBlitFramebuffer" && function != "glRenderbufferStorageMultisample" &&
+                function != "eglCreateContext")
                 made.push_back(function);
         return made;
     }();

@@ -16,5 +16,6 @@ using Operations = std::vector<std::pair<std::string, std::function<std::unique_
 void addBufferOperations(Operations& table);
 void addObjectOperations(Operations& table);
 void addSyncOperations(Operations& table);
+void addContextOperations(Operations& table);
 
 } // namespace tovra::test::faults

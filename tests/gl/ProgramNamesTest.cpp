@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <glm/vec3.hpp>
 #include <memory>
@@ -430,6 +432,28 @@ TEST_F(ProgramNamesTest, ABufferWrittenAgainIsLookedUpAgain) {
     EXPECT_EQ(readFloats("weights[3]", 1), std::vector<float>{3.0f});
     name[8] = '9';
     EXPECT_THROW(scene->setUniform(name, 9.0f), std::out_of_range);
+}
+
+// A name formatted into a larger buffer ends at its first zero, whatever follows it.
+TEST_F(ProgramNamesTest, ANameInALargerBufferEndsAtItsZero) {
+    for (int element = 0; element < 4; ++element) {
+        char name[32];
+        std::memset(name, 'x', sizeof name);
+        std::snprintf(name, 16, "weights[%d]", element);
+        const auto value = static_cast<float>(element) + 0.5f;
+        scene->setUniform(name, value);
+        EXPECT_EQ(readFloats(name, 1), std::vector<float>{value});
+        EXPECT_TRUE(scene->setUniformIfActive(name, value + 1.0f));
+        EXPECT_EQ(readFloats(name, 1), std::vector<float>{value + 1.0f});
+    }
+    static const char names[][16] = {"weights[1]", "uMissing"};
+    scene->setUniform(names[0], 7.0f);
+    EXPECT_EQ(readFloats("weights[1]", 1), std::vector<float>{7.0f});
+    EXPECT_FALSE(scene->setUniformIfActive(names[1], 1.0f));
+    // Its message is the one the name as a string gets, with no zero or filler in it.
+    EXPECT_EQ(tovra::test::messageOf<std::out_of_range>([&] { scene->setUniform(names[1], 1.0f); }),
+              tovra::test::messageOf<std::out_of_range>(
+                  [&] { scene->setUniform(std::string("uMissing"), 1.0f); }));
 }
 
 TEST_F(ProgramNamesTest, ARelinkForgetsTheRememberedLocations) {

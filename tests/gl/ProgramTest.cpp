@@ -398,7 +398,12 @@ uniform vec2 uVec2s[4];
 uniform vec4 uVec4s[4];
 uniform mat4 uMat4s[3];
 uniform float uUnused;
-uniform mat2 uMat2;
+uniform Matrices {
+    mat4 uBlockView;
+};
+// uniform float uCommentedOut;
+/* uniform float
+   uInABlockComment; uniform float uAfter */ uniform mat2 uMat2;
 uniform mat3 uMat3;
 uniform mat2x3 uMat2x3;
 uniform mat3x2 uMat3x2;
@@ -679,6 +684,12 @@ TEST_F(ProgramTest, NameNotInTheTableIsOutOfRange) {
          "it is declared in " + file + " but not active (the compiler removed it as unused)"},
         {"uNeverDeclared", "no shader of the program declares it (unknown)"},
         {"uInts[9]", "the array has 4 elements"},
+        {"uCommentedOut", "no shader of the program declares it (unknown)"},
+        {"uBlockView", "it is a member of the uniform block \"Matrices\" declared in " + file +
+                           ": a block's members are set through its buffer (UniformBuffer)"},
+        {"uInABlockComment", "no shader of the program declares it (unknown)"},
+        {"uAfter", "no shader of the program declares it (unknown)"},
+        {"uInts.x", "\"uInts\" is active, but has no member or element of this name"},
         {"", "no shader of the program declares it (unknown)"},
     };
     for (const auto& [name, says] : absent) {
@@ -698,6 +709,12 @@ TEST_F(ProgramTest, NameNotInTheTableIsOutOfRange) {
             owner + files + " has no active uniform \"uUnused\": " + absent[0].says);
     const Program unlinked;
     EXPECT_THROW(unlinked.setUniform("uInt", 1), std::out_of_range);
+    // Killed, the program has no stage: the text says so rather than call "uInts" active.
+    program.kill();
+    const std::string killed = "Program " + std::to_string(program.name()) +
+                               " (no stage attached) has no active uniform \"uInts[2]\": ";
+    EXPECT_EQ(tovra::test::messageOf<std::out_of_range>([&] { program.setUniform("uInts[2]", 1); }),
+              killed + "the program has no linked stage (attach its stages and link it)");
     EXPECT_NO_GL_ERROR() << "a uniform call was made";
 }
 

@@ -8,6 +8,7 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -168,6 +169,33 @@ TEST_F(QueryTest, MisuseIsRefusedAndLeavesTheActiveQueryAlone) {
     EXPECT_NO_GL_ERROR();
 }
 
+// GL keeps one occlusion query at a time, whichever of GL_SAMPLES_PASSED and
+// GL_ANY_SAMPLES_PASSED it counts: beginning the other kind is refused before GL would raise
+// GL_INVALID_OPERATION and leave the second query without a result.
+TEST_F(QueryTest, OneOcclusionQueryAtATimeWhicheverItsTarget) {
+    for (const auto& [first, second, firstName] :
+         {std::tuple{GL_SAMPLES_PASSED, GL_ANY_SAMPLES_PASSED, "GL_SAMPLES_PASSED"},
+          std::tuple{GL_ANY_SAMPLES_PASSED, GL_SAMPLES_PASSED, "GL_ANY_SAMPLES_PASSED"}}) {
+        SCOPED_TRACE(firstName);
+        Query running(first);
+        Query refused(second);
+        running.begin();
+        EXPECT_EQ(messageOf<std::logic_error>([&] { refused.begin(); }),
+                  std::string("Query::begin: a query of ") + firstName +
+                      " is already active (query " + std::to_string(running.identifier()) +
+                      "); GL allows one occlusion query at a time");
+        EXPECT_FALSE(refused.active());
+        EXPECT_EQ(activeQuery(first), static_cast<GLint>(running.identifier()));
+        EXPECT_EQ(activeQuery(second), 0);
+        EXPECT_NO_GL_ERROR();
+        running.end();
+        refused.begin(); // free again once the first one ended
+        refused.end();
+        EXPECT_EQ(refused.result(), 0U);
+        EXPECT_NO_GL_ERROR();
+    }
+}
+
 /// Set where the suite runs again on a context without timer queries, below.
 bool withoutTimers() {
     const char* context = std::getenv("TOVRA_TEST_NO_TIMERS");
@@ -197,6 +225,30 @@ TEST_F(QueryTest, TimersNeedTimerQueries) {
     samples.begin();
     samples.end();
     EXPECT_EQ(samples.result(), 0U);
+}
+
+// On a context of its own that has neither GL 3.3 nor GL_ARB_occlusion_query2 a
+// GL_ANY_SAMPLES_PASSED query is refused with no query made (GL would raise GL_INVALID_ENUM
+// at its begin); GL_SAMPLES_PASSED works there and is not refused for the missing target.
+TEST_F(QueryTest, AnySamplesPassedNeedsOcclusionQuery2) {
+    const char* child = std::getenv("TOVRA_TEST_NO_OCCLUSION2");
+    if (child == nullptr || std::string(child) != "1") {
+        const tovra::test::SelfRun run =
+            tovra::test::runSelf("TOVRA_TEST_NO_OCCLUSION2=1 MESA_GL_VERSION_OVERRIDE=3.2COMPAT "
+                                 "MESA_EXTENSION_OVERRIDE=-GL_ARB_occlusion_query2",
+                                 "QueryTest.AnySamplesPassedNeedsOcclusionQuery2");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("[  PASSED  ] 1 test."), std::string::npos) << run.output;
+        return;
+    }
+    EXPECT_EQ(messageOf<std::runtime_error>([] { Query any(GL_ANY_SAMPLES_PASSED); }),
+              "Query GL_ANY_SAMPLES_PASSED: the context has neither GL 3.3 nor "
+              "GL_ARB_occlusion_query2");
+    Query samples(GL_SAMPLES_PASSED);
+    samples.begin();
+    samples.end();
+    EXPECT_EQ(samples.result(), 0U);
+    EXPECT_NO_GL_ERROR();
 }
 
 class FrameProfilerTest : public tovra::test::GLTest {};

@@ -1,15 +1,18 @@
 // Storage buffers, memory barriers and draw commands, proven with compute programs.
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <glm/vec4.hpp>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <tovra/DrawCommands.hpp>
@@ -18,6 +21,8 @@
 #include <tovra/HeadlessContext.hpp>
 #include <tovra/Program.hpp>
 #include <tovra/StorageBuffer.hpp>
+#include <tovra/Texture.hpp>
+#include <tovra/TextureBuffer.hpp>
 #include <tovra/VertexArray.hpp>
 #include <tovra/VerticeBuffer.hpp>
 #include <tovra/layout.hpp>
@@ -107,6 +112,61 @@ TEST_F(StorageBufferTest, AComputeWriteIsExtractedAndAGrowthKeepsContentsAndBind
     EXPECT_NO_GL_ERROR();
 }
 
+// The attachment moves with the buffer: the owner it moved into re-attaches every new store at
+// the same point, and a shader writes into it there; the moved-from owner binds nothing.
+TEST_F(StorageBufferTest, AMovedBufferStaysAttachedThroughItsGrowths) {
+    StorageBuffer<float> first(4, std::vector<float>{1.0f, 2.0f}, EditMode::DYNAMIC_COPY);
+    first.attach();
+    StorageBuffer<float> moved(std::move(first));
+    moved.push_back({3.0f, 4.0f});
+    EXPECT_EQ(storageBinding(4), moved.identifier());
+    first.attach();
+    EXPECT_EQ(storageBinding(4), moved.identifier());
+
+    StorageBuffer<float> assigned(6, 1, EditMode::DYNAMIC_COPY);
+    assigned = std::move(moved);
+    assigned.push_back({5.0f, 6.0f, 7.0f, 8.0f});
+    EXPECT_EQ(storageBinding(4), assigned.identifier());
+    const tovra::test::TempDir dir;
+    const tovra::Program twice =
+        compute(dir, "twice",
+                "#version 430\nlayout(local_size_x = 8) in;\n"
+                "layout(std430, binding = 4) buffer Values { float v[]; };\n"
+                "void main() { v[gl_GlobalInvocationID.x] *= 2.0; }\n");
+    twice.dispatch(1);
+    glUseProgram(0);
+    tovra::memoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
+    EXPECT_EQ(storeOf<float>(assigned.identifier(), 8),
+              (std::vector<float>{2, 4, 6, 8, 10, 12, 14, 16}));
+
+    DrawCommands commands({{1, 1, 0, 0, 0}}, EditMode::DYNAMIC_COPY);
+    commands.attach(5);
+    DrawCommands movedCommands(std::move(commands));
+    DrawCommands assignedCommands(1, EditMode::DYNAMIC_COPY);
+    assignedCommands = std::move(movedCommands);
+    assignedCommands.push_back({{2, 1, 0, 0, 0}});
+    EXPECT_EQ(storageBinding(5), assignedCommands.identifier());
+    EXPECT_NO_GL_ERROR();
+}
+
+// `set` makes a new store under a new name: it is attached where the old one was, for storage
+// and draw-command buffers alike.
+TEST_F(StorageBufferTest, ASetAttachesTheNewStore) {
+    StorageBuffer<float> values(7, std::vector<float>{1.0f}, EditMode::DYNAMIC_COPY);
+    values.attach();
+    const GLuint before = values.identifier();
+    values.set({4.0f, 5.0f, 6.0f});
+    EXPECT_NE(values.identifier(), before);
+    EXPECT_EQ(storageBinding(7), values.identifier());
+    EXPECT_EQ(storeOf<float>(values.identifier(), 3), (std::vector<float>{4.0f, 5.0f, 6.0f}));
+
+    DrawCommands commands(2, EditMode::DYNAMIC_COPY);
+    commands.attach(8);
+    commands.set({{3, 1, 0, 0, 0}});
+    EXPECT_EQ(storageBinding(8), commands.identifier());
+    EXPECT_NO_GL_ERROR();
+}
+
 // Sizes and positions count elements of the caller's type, laid out as std430 wants.
 TEST_F(StorageBufferTest, ElementsOfAStructAreInsertedSetAndExtractedWhole) {
     struct Particle {
@@ -163,6 +223,12 @@ TEST_F(StorageBufferTest, ABindingBeyondTheLimitIsRefusedNamingIt) {
     EXPECT_EQ(tovra::test::messageOf<std::invalid_argument>([&] { commands.attach(most + 5); }),
               "DrawCommands cannot use storage binding " + std::to_string(most + 5) +
                   ": GL offers " + std::to_string(most) + limit);
+    // The last point is one GL offers.
+    StorageBuffer<float> last(most - 1, 4, EditMode::STATIC);
+    last.attach();
+    EXPECT_EQ(storageBinding(most - 1), last.identifier());
+    commands.attach(most - 1);
+    EXPECT_EQ(storageBinding(most - 1), commands.identifier());
     EXPECT_EQ(storageBinding(0), 0u);
     EXPECT_NO_GL_ERROR();
 }
@@ -175,6 +241,41 @@ TEST_F(StorageBufferTest, MemoryBarrierTakesOnlyBarrierBits) {
                   [] { tovra::memoryBarrier(GL_COMMAND_BARRIER_BIT | 0x10000u); }),
               "Cannot make the memory barrier 0x10040: the bits 0x10000 are no *_BARRIER_BIT.");
     EXPECT_NO_GL_ERROR();
+}
+
+// Each of GL's barrier bits alone is a barrier GL takes; each other bit alone is refused,
+// named, before any GL call.
+TEST_F(StorageBufferTest, EveryBarrierBitAndNoOtherIsTaken) {
+    const std::vector<GLbitfield> barriers = {GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT,
+                                              GL_ELEMENT_ARRAY_BARRIER_BIT,
+                                              GL_UNIFORM_BARRIER_BIT,
+                                              GL_TEXTURE_FETCH_BARRIER_BIT,
+                                              GL_SHADER_IMAGE_ACCESS_BARRIER_BIT,
+                                              GL_COMMAND_BARRIER_BIT,
+                                              GL_PIXEL_BUFFER_BARRIER_BIT,
+                                              GL_TEXTURE_UPDATE_BARRIER_BIT,
+                                              GL_BUFFER_UPDATE_BARRIER_BIT,
+                                              GL_FRAMEBUFFER_BARRIER_BIT,
+                                              GL_TRANSFORM_FEEDBACK_BARRIER_BIT,
+                                              GL_ATOMIC_COUNTER_BARRIER_BIT,
+                                              GL_SHADER_STORAGE_BARRIER_BIT,
+                                              GL_CLIENT_MAPPED_BUFFER_BARRIER_BIT,
+                                              GL_QUERY_BUFFER_BARRIER_BIT};
+    for (unsigned shift = 0; shift < 32; ++shift) {
+        const GLbitfield bit = 1u << shift;
+        SCOPED_TRACE(bit);
+        if (std::find(barriers.begin(), barriers.end(), bit) != barriers.end()) {
+            EXPECT_NO_THROW(tovra::memoryBarrier(bit));
+        } else {
+            std::ostringstream hex;
+            hex << std::hex << bit;
+            EXPECT_EQ(
+                tovra::test::messageOf<std::invalid_argument>([bit] { tovra::memoryBarrier(bit); }),
+                "Cannot make the memory barrier 0x" + hex.str() + ": the bits 0x" + hex.str() +
+                    " are no *_BARRIER_BIT.");
+        }
+        EXPECT_NO_GL_ERROR();
+    }
 }
 
 constexpr const char* pointVertex = R"(#version 430
@@ -254,6 +355,44 @@ void main() {
     EXPECT_NO_GL_ERROR();
 }
 
+// The draw takes the commands in use, not the room behind them, even where a shader has
+// written whole commands into that room.
+TEST_F(StorageBufferTest, OnlyTheCommandsInUseAreDrawn) {
+    const tovra::test::TempDir dir;
+    tovra::Program program;
+    tovra::test::draw::linkProgram(program, dir, "points", pointVertex, whiteFragment);
+    const tovra::VertexArray array(false);
+    const tovra::VerticeBuffer vertices(array, {tovra::layout::VEC2}, rowOfPoints(),
+                                        EditMode::STATIC);
+    const tovra::ElementBuffer indices(array, std::vector<unsigned>{0, 1, 2, 3, 4, 5, 6, 7},
+                                       EditMode::STATIC);
+    DrawCommands commands(3, EditMode::DYNAMIC_COPY);
+    commands.push_back({DrawElementsCommand{}});
+    commands.attach(2);
+    const tovra::Program writer = compute(dir, "room", R"(#version 430
+layout(local_size_x = 1) in;
+struct Command { uint count, instanceCount, firstIndex; int baseVertex; uint baseInstance; };
+layout(std430, binding = 2) buffer Commands { Command c[]; };
+void main() {
+    c[0] = Command(1u, 1u, 2u, 0, 0u);
+    c[1] = Command(1u, 1u, 4u, 0, 0u);
+    c[2] = Command(1u, 1u, 6u, 0, 0u);
+}
+)");
+    writer.dispatch(1);
+    tovra::memoryBarrier(GL_COMMAND_BARRIER_BIT);
+
+    program.use();
+    const tovra::test::draw::Target one(8, 8);
+    indices.bind();
+    glDrawElements(GL_POINTS, 1, GL_UNSIGNED_INT, reinterpret_cast<const void*>(std::uintptr_t{8}));
+    const auto expected = one.pixels();
+    const tovra::test::draw::Target drawn(8, 8);
+    indices.draw(commands, GL_POINTS);
+    EXPECT_EQ(drawn.pixels(), expected);
+    EXPECT_NO_GL_ERROR();
+}
+
 TEST_F(StorageBufferTest, EmptyCommandsOrIndicesDrawNothingWithoutACall) {
     const tovra::VertexArray array(false);
     const tovra::ElementBuffer indices(array, std::vector<unsigned>{0}, EditMode::STATIC);
@@ -301,6 +440,22 @@ TEST(ComputeCapability, A33CoreContextRefusesEveryEntryPoint) {
     EXPECT_EQ(tovra::test::messageOf<std::runtime_error>(
                   [] { tovra::memoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT); }),
               "Memory barriers need OpenGL 4.2 or GL_ARB_shader_image_load_store" + is);
+    // A linked program of the stages the context has, and a stored texture: their storage and
+    // image entry points are refused before any GL call of a later version.
+    const tovra::test::TempDir dir;
+    tovra::test::writeFile(dir / "a.vert",
+                           "#version 330 core\nvoid main() { gl_Position = vec4(0.0); }\n");
+    tovra::test::writeFile(dir / "a.frag",
+                           "#version 330 core\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n");
+    const tovra::Program program(dir / "a.vert", dir / "a.frag");
+    EXPECT_EQ(
+        tovra::test::messageOf<std::runtime_error>([&] { program.bindStorageBlock("Data", 0); }),
+        "Storage buffers need OpenGL 4.3 or GL_ARB_shader_storage_buffer_object" + is);
+    tovra::Texture texture(0, GL_TEXTURE_2D);
+    texture.store(tovra::TextureBuffer(1, 1, GL_RGBA, std::vector<std::uint8_t>(4, 0)));
+    EXPECT_EQ(tovra::test::messageOf<std::runtime_error>(
+                  [&] { texture.bindImage(0, GL_READ_ONLY, GL_RGBA8); }),
+              "Image load and store needs OpenGL 4.2 or GL_ARB_shader_image_load_store" + is);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -57,6 +57,18 @@ std::vector<std::uint8_t> bytesOf(const TextureBuffer& image) {
     return {image.data_ptr(), image.data_ptr() + image.size()};
 }
 
+/// Each of the three slices of `volume` reads back and samples as `colours` says.
+void expectSlices(const Texture& volume) {
+    for (GLint slice = 0; slice < 3; ++slice) {
+        const auto& c = colours[static_cast<std::size_t>(slice)];
+        EXPECT_EQ(bytesOf(volume.readLayer(slice)), bytesOf(plain(c[0], c[1], c[2])));
+        // Slice centres at (slice + 0.5) / 3.
+        EXPECT_EQ(sampled(volume, "sampler3D",
+                          "vec3(0.5, 0.5, " + std::to_string((slice + 0.5) / 3.0) + ")"),
+                  c);
+    }
+}
+
 class TextureLayersTest : public tovra::test::GLTest {};
 
 TEST_F(TextureLayersTest, EachLayerOfAnArrayIsSampledAndReadBack) {
@@ -89,14 +101,7 @@ TEST_F(TextureLayersTest, EachSliceOfA3DTextureIsSampledAndReadBack) {
         const auto& c = colours[static_cast<std::size_t>(slice)];
         volume.store(slice, plain(c[0], c[1], c[2]));
     }
-    for (GLint slice = 0; slice < 3; ++slice) {
-        const auto& c = colours[static_cast<std::size_t>(slice)];
-        EXPECT_EQ(bytesOf(volume.readLayer(slice)), bytesOf(plain(c[0], c[1], c[2])));
-        // Slice centres at (slice + 0.5) / 3.
-        EXPECT_EQ(sampled(volume, "sampler3D",
-                          "vec3(0.5, 0.5, " + std::to_string((slice + 0.5) / 3.0) + ")"),
-                  c);
-    }
+    expectSlices(volume);
     EXPECT_NO_GL_ERROR();
 }
 
@@ -109,7 +114,8 @@ TEST_F(TextureLayersTest, LayersFromFilesMustAllMatchTheFirst) {
     array.storeLayers({dir / "a.png", dir / "b.png"}, false);
     EXPECT_EQ(bytesOf(array.readLayer(1)), bytesOf(plain(0, 255, 0)));
     // The full chain: level 1 of a 2 x 2 image is 1 x 1.
-    EXPECT_EQ(array.readLayer(1, 1).size(), 4U);
+    EXPECT_EQ(bytesOf(array.readLayer(1, 1)), (std::vector<std::uint8_t>{0, 255, 0, 255}));
+    EXPECT_EQ(bytesOf(array.readLayer(0, 1)), (std::vector<std::uint8_t>{255, 0, 0, 255}));
     const GLuint name = array.identifier();
     EXPECT_EQ(messageOf<std::invalid_argument>([&] {
                   array.storeLayers({dir / "a.png", dir / "c.png"}, false);
@@ -119,6 +125,26 @@ TEST_F(TextureLayersTest, LayersFromFilesMustAllMatchTheFirst) {
     EXPECT_EQ(array.identifier(), name);
     Texture flat(0, GL_TEXTURE_2D);
     EXPECT_THROW(flat.storeLayers({dir / "a.png"}, false), std::logic_error);
+    EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(TextureLayersTest, SlicesOfA3DTextureFromFiles) {
+    const tovra::test::TempDir dir;
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        plain(colours[i][0], colours[i][1], colours[i][2])
+            .save(dir / (std::to_string(i) + ".png"), false);
+    Texture volume(0, GL_TEXTURE_3D);
+    volume.storeLayers({dir / "0.png", dir / "1.png", dir / "2.png"}, false);
+    GLint depth = 0;
+    GLint levels = 0;
+    volume.bind(0);
+    glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_DEPTH, &depth);
+    glGetTexParameteriv(GL_TEXTURE_3D, GL_TEXTURE_IMMUTABLE_LEVELS, &levels);
+    EXPECT_EQ(depth, 3);
+    // The full chain of 2 x 2 x 3: 3, 1, then 1 x 1 x 1.
+    EXPECT_EQ(levels, 2);
+    volume.setFiltering(GL_NEAREST, GL_NEAREST);
+    expectSlices(volume);
     EXPECT_NO_GL_ERROR();
 }
 

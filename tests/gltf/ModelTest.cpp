@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <glm/gtc/type_ptr.hpp>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
+#include <sys/wait.h>
 #include <type_traits>
 #include <vector>
 
@@ -187,12 +190,41 @@ TEST_F(GltfModel, RefusesWhatItDoesNotSupport) {
         {"primitive mode", replaced(R"("material":1,"mode":4)", R"("material":1,"mode":9)"),
          "mesh 1 primitive 0: primitive mode 9 is not supported"},
         {"accessor type", replaced(R"("count":4,"type":"VEC2")", R"("count":4,"type":"VEC3")"),
-         "mesh 0 primitive 0 TEXCOORD_0: accessor 2 of type 3 and component type 5126 is not "
-         "supported"},
+         "mesh 0 primitive 0 TEXCOORD_0: accessor 2 of type VEC3 and component type FLOAT is "
+         "not supported"},
+        {"index type",
+         replaced(R"({"bufferView":3,"componentType":5123)",
+                  R"({"bufferView":3,"componentType":5126)"),
+         "mesh 0 primitive 0 indices: accessor 3 of type SCALAR and component type FLOAT is not "
+         "supported for indices"},
         {"required extension",
          replaced(R"({"asset")", R"({"extensionsRequired":["KHR_draco_mesh_compression"],)"
                                  R"("extensionsUsed":["KHR_draco_mesh_compression"],"asset")"),
          "required extensions are not supported: KHR_draco_mesh_compression"},
+        // Indices past what the file holds, which tinygltf does not check.
+        {"material texture",
+         replaced(R"("baseColorTexture":{"index":0})", R"("baseColorTexture":{"index":7})"),
+         "material 0: no texture 7"},
+        // Counts past the buffer view, refused before anything of that size is allocated.
+        {"accessor count",
+         replaced(R"({"bufferView":0,"componentType":5126,"count":4,)",
+                  R"({"bufferView":0,"componentType":5126,"count":100000000000,)"),
+         "mesh 0 primitive 0 POSITION: its accessor reaches past the end of buffer 0"},
+        {"accessor count overflowing",
+         replaced(R"({"bufferView":0,"componentType":5126,"count":4,)",
+                  R"({"bufferView":0,"componentType":5126,"count":1537228672809129302,)"),
+         "mesh 0 primitive 0 POSITION: its accessor reaches past the end of buffer 0"},
+        // tinygltf only warns about an image it cannot read.
+        {"missing image file", replaced(R"({"uri":"scene.png"})", R"({"uri":"absent.png"})"),
+         "image 0 (absent.png) cannot be read: File not found : absent.png"},
+        {"default scene", replaced(R"("scene":0,)", R"("scene":3,)"), "no scene 3"},
+        {"sampler", replaced(R"({"sampler":0,"source":0})", R"({"sampler":4,"source":0})"),
+         "texture 0: no sampler 4"},
+        {"buffer view",
+         replaced(R"({"bufferView":2,"componentType")", R"({"bufferView":40,"componentType")"),
+         "mesh 0 primitive 0 TEXCOORD_0: no buffer view 40"},
+        {"buffer", replaced(R"({"buffer":0,"byteOffset")", R"({"buffer":2,"byteOffset")"),
+         "mesh 0 primitive 0 POSITION: buffer view 0: no buffer 2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,6 +260,76 @@ TEST_F(GltfModel, TheExampleRendersAModelHeadless) {
             unlike += std::equal(pixel, pixel + 3, pixel + channels * p) ? 0 : 1;
         EXPECT_GT(unlike, count / 20);
     }
+}
+
+// Installed, it runs from any folder: its shaders come from <prefix>/share/tovra, the model
+// and the picture are named from the folder it was started in, which it says.
+TEST_F(GltfModel, TheInstalledExampleRunsFromAnyFolder) {
+    const auto prefix = dir / "prefix";
+    const auto shaders = prefix / "share" / "tovra" / "examples" / "assets" / "shaders";
+    std::filesystem::create_directories(shaders);
+    std::filesystem::create_directories(prefix / "share" / "tovra" / "assets");
+    for (const char* stage : {"model.vert", "model.frag"})
+        std::filesystem::copy_file(std::filesystem::path(TOVRA_SOURCE_DIR) / "examples" / "assets" /
+                                       "shaders" / stage,
+                                   shaders / stage);
+    std::filesystem::create_directories(prefix / "bin");
+    std::filesystem::copy_file(TOVRA_EXAMPLE_MODEL, prefix / "bin" / "tovra-example-model");
+    const auto work = dir / "work";
+    std::filesystem::create_directories(work);
+    std::filesystem::copy_file(dir / "scene.glb", work / "scene.glb");
+    const auto said = dir / "said.txt";
+    const std::string command = "cd '" + work.string() + "' && env -u DISPLAY '" +
+                                (prefix / "bin" / "tovra-example-model").string() +
+                                "' scene.glb --headless --png picture.png > '" + said.string() +
+                                "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream text(said);
+    const std::string out{std::istreambuf_iterator<char>(text), {}};
+    EXPECT_EQ(out, "Wrote " + (work / "picture.png").string() + "\n");
+    tovra::TextureBuffer image;
+    image.load(work / "picture.png", false);
+    EXPECT_EQ(image.width(), 800U);
+}
+
+// With no display and no --headless it says so in one line, with how to run it, and exits 1.
+TEST_F(GltfModel, TheExampleWithNoDisplaySaysHowToRunIt) {
+    const auto said = dir / "said.txt";
+    const std::string command =
+        "cd '" + std::string(TOVRA_SOURCE_DIR) + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" +
+        TOVRA_EXAMPLE_MODEL + "' '" + (dir / "scene.glb").string() + "' 2> '" + said.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream text(said);
+    const std::string out{std::istreambuf_iterator<char>(text), {}};
+    EXPECT_EQ(out, "tovra-example-model: no display to open a window on (DISPLAY is not set); run "
+                   "it under a virtual X server: xvfb-run -a tovra-example-model, or with no "
+                   "display at all: tovra-example-model --headless\n");
+}
+
+// A mesh without NORMAL (zeros, as the model reads it) is drawn unlit, not black.
+TEST_F(GltfModel, TheExampleDrawsAMeshWithoutNormals) {
+    std::string json = scene::sceneJson();
+    const std::string normals = R"("POSITION":4,"NORMAL":5})";
+    ASSERT_NE(json.find(normals), std::string::npos);
+    json.replace(json.find(normals), normals.size(), R"("POSITION":4})");
+    tovra::test::writeFile(dir / "no-normals.gltf", json);
+    const auto picture = dir / "no-normals.png";
+    const std::string command = std::string("cd '") + TOVRA_SOURCE_DIR + "' && '" +
+                                TOVRA_EXAMPLE_MODEL + "' '" + (dir / "no-normals.gltf").string() +
+                                "' --headless --orthographic --png '" + picture.string() +
+                                "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    tovra::TextureBuffer image;
+    image.load(picture, false);
+    const std::uint8_t* pixel = image.data_ptr();
+    const std::size_t channels = image.format() == GL_RGBA ? 4 : 3;
+    const std::size_t count = static_cast<std::size_t>(image.width()) * image.height();
+    std::size_t black = 0;
+    for (std::size_t p = 0; p < count; ++p, pixel += channels)
+        black += pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0 ? 1 : 0;
+    EXPECT_EQ(black, 0U);
 }
 
 } // namespace
