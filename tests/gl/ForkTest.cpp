@@ -98,12 +98,21 @@ TEST_F(ForkTest, AContextMadeBeforeTheForkFailsInTheChild) {
     EXPECT_EQ(clearAndRead(), "10 20 30 255");
 }
 
+// The rule's other half: a process that forks before it makes any context, as a worker pool
+// does, has a working context on each side. Run in a process of its own, since this one made
+// the suite's context before the test began, and a fork of a process whose driver threads are
+// running is one the driver does not promise to survive.
 TEST_F(ForkTest, AContextMadeAfterTheForkWorks) {
-    const std::string said = inAChild([] {
-        const HeadlessContext child(3, 3);
-        return clearAndRead() + " on " + child.platform();
-    });
-    EXPECT_EQ(said.rfind("10 20 30 255 on ", 0), 0U) << said;
+    const std::string command = "env -u DISPLAY '" TOVRA_HEADLESS_PROBE "' fork 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    std::array<char, 256> chunk{};
+    while (std::fgets(chunk.data(), chunk.size(), pipe) != nullptr)
+        out += chunk.data();
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_EQ(out, "child 10 20 30 255\nparent 10 20 30 255\n");
     EXPECT_EQ(clearAndRead(), "10 20 30 255");
 }
 
