@@ -274,7 +274,11 @@ private:
                 got = buffer->extract(from, to);
                 fail("extract past the size did not throw");
             } catch (const std::overflow_error& error) {
-                require(std::string(error.what()) == "Cannot extract datas out of buffer.",
+                require(std::string(error.what()) ==
+                            "Cannot extract datas out of buffer " +
+                                std::to_string(buffer->identifier()) + ": the range " +
+                                std::to_string(from) + " to " + std::to_string(to) +
+                                " ends past its size " + std::to_string(model.size()) + ".",
                         "extract past the size: wrong message");
             } catch (...) {
                 fail("extract past the size threw something else");
