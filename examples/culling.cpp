@@ -29,7 +29,7 @@
 
 #include <tovra/tovra.hpp>
 
-#include "Installed.hpp"
+#include "Arguments.hpp"
 
 namespace {
 
@@ -127,37 +127,8 @@ int headless(unsigned long frames, const std::string& file) {
     return 0;
 }
 
-std::optional<unsigned long> frameCount(std::string_view text) {
-    unsigned long value = 0;
-    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (status != std::errc{} || end != text.data() + text.size() || value == 0)
-        return std::nullopt;
-    return value;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    try {
-        const std::vector<std::string> arguments(argv + 1, argv + argc);
-        if (arguments.empty() || arguments[0] != "--headless" || arguments.size() > 3) {
-            std::cerr << "Usage: " << argv[0] << " --headless [FRAMES [FILE.png]]" << std::endl;
-            return 2;
-        }
-        const std::optional<unsigned long> frames =
-            arguments.size() > 1 ? frameCount(arguments[1]) : 1UL;
-        if (!frames) {
-            std::cerr << argv[0] << ": FRAMES must be a whole number of at least 1, not \""
-                      << arguments[1] << '"' << std::endl;
-            return 2;
-        }
-        // Assets from the project root or the installed share/tovra; the picture into the
-        // folder the program was started in (or where FILE says).
-        const std::filesystem::path start = tovra::example::useAssets();
-        return headless(*frames,
-                        (start / (arguments.size() > 2 ? arguments[2] : "culling.png")).string());
-    } catch (const std::exception& failure) {
-        std::cerr << failure.what() << std::endl;
-        return 1;
-    }
+    return tovra::example::headlessMain(argc, argv, 1UL, "culling.png", headless);
 }

@@ -31,7 +31,7 @@
 
 #include <tovra/tovra.hpp>
 
-#include "Installed.hpp"
+#include "Arguments.hpp"
 
 namespace {
 
@@ -227,15 +227,6 @@ int windowed() {
     return 0;
 }
 
-/// A frame count as written on the command line: digits only, at least 1.
-std::optional<unsigned long> frameCount(std::string_view text) {
-    unsigned long value = 0;
-    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (status != std::errc{} || end != text.data() + text.size() || value == 0)
-        return std::nullopt;
-    return value;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -250,7 +241,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         const std::optional<unsigned long> frames =
-            arguments.size() > 1 ? frameCount(arguments[1]) : 1UL;
+            arguments.size() > 1 ? tovra::example::frameCount(arguments[1]) : 1UL;
         if (!frames) {
             std::cerr << argv[0] << ": FRAMES must be a whole number of at least 1, not \""
                       << arguments[1] << '"' << std::endl;

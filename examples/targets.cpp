@@ -38,7 +38,7 @@
 
 #include <tovra/tovra.hpp>
 
-#include "Installed.hpp"
+#include "Arguments.hpp"
 
 namespace {
 
@@ -176,15 +176,6 @@ void framebufferResized(GLFWwindow* window, int width, int height) {
     }
 }
 
-/// A frame count as written on the command line: digits only, at least 1.
-std::optional<unsigned long> frameCount(std::string_view text) {
-    unsigned long value = 0;
-    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (status != std::errc{} || end != text.data() + text.size() || value == 0)
-        return std::nullopt;
-    return value;
-}
-
 std::optional<Options> parse(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
@@ -192,7 +183,7 @@ std::optional<Options> parse(int argc, char** argv) {
         if (argument == "--headless") {
             options.headless = true;
         } else if (argument == "--frames" && i + 1 < argc) {
-            options.frames = frameCount(argv[++i]);
+            options.frames = tovra::example::frameCount(argv[++i]);
             if (!options.frames) {
                 std::cerr << argv[0] << ": --frames needs a whole number of at least 1, not \""
                           << argv[i] << '"' << std::endl;
