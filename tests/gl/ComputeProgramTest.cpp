@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 #include <tovra/EditMode.hpp>
@@ -22,7 +23,7 @@
 
 #include "Files.hpp"
 #include "GLContext.hpp"
-#include "Process.hpp"
+#include "SelfProcess.hpp"
 #include "Throws.hpp"
 
 namespace {
@@ -226,18 +227,12 @@ TEST_F(ComputeProgramTest, ACompileErrorNamesTheFileAndLineThroughIncludes) {
 // where 3.3 is asked, so the test runs itself again with Mesa told to give 3.3 without it.
 TEST(ComputeProgramCapability, A33CoreContextRefusesAComputeProgram) {
     if (std::getenv("TOVRA_CAPABILITY_CHILD") == nullptr) {
-        const tovra::test::Process::Options options{
-            ".",
-            {{"TOVRA_CAPABILITY_CHILD", "1"},
-             {"MESA_GL_VERSION_OVERRIDE", "3.3"},
-             {"MESA_EXTENSION_OVERRIDE", "-GL_ARB_compute_shader"}}};
-        tovra::test::Process child(
-            {"/proc/self/exe",
-             "--gtest_filter=ComputeProgramCapability.A33CoreContextRefusesAComputeProgram"},
-            options);
-        ASSERT_EQ(child.wait(std::chrono::seconds(60)), std::optional<int>(0))
-            << child.out() << child.err();
-        EXPECT_NE(child.out().find("[  PASSED  ] 1 test"), std::string::npos) << child.out();
+        const tovra::test::SelfRun child =
+            tovra::test::runSelf("TOVRA_CAPABILITY_CHILD=1 MESA_GL_VERSION_OVERRIDE=3.3 "
+                                 "MESA_EXTENSION_OVERRIDE=-GL_ARB_compute_shader",
+                                 "ComputeProgramCapability.A33CoreContextRefusesAComputeProgram");
+        ASSERT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0) << child.output;
+        EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
         return;
     }
     const tovra::HeadlessContext context(3, 3);

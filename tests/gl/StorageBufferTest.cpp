@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/wait.h>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -31,7 +32,7 @@
 #include "BuffersGL.hpp"
 #include "DrawGL.hpp"
 #include "Files.hpp"
-#include "Process.hpp"
+#include "SelfProcess.hpp"
 #include "Throws.hpp"
 
 namespace {
@@ -412,20 +413,13 @@ TEST_F(StorageBufferTest, EmptyCommandsOrIndicesDrawNothingWithoutACall) {
 // with Mesa told to give 3.3 without the extensions.
 TEST(ComputeCapability, A33CoreContextRefusesEveryEntryPoint) {
     if (std::getenv("TOVRA_CAPABILITY_CHILD") == nullptr) {
-        const tovra::test::Process::Options options{
-            ".",
-            {{"TOVRA_CAPABILITY_CHILD", "1"},
-             {"MESA_GL_VERSION_OVERRIDE", "3.3"},
-             {"MESA_EXTENSION_OVERRIDE",
-              "-GL_ARB_compute_shader -GL_ARB_shader_storage_buffer_object "
-              "-GL_ARB_multi_draw_indirect -GL_ARB_shader_image_load_store"}}};
-        tovra::test::Process child(
-            {"/proc/self/exe",
-             "--gtest_filter=ComputeCapability.A33CoreContextRefusesEveryEntryPoint"},
-            options);
-        ASSERT_EQ(child.wait(std::chrono::seconds(60)), std::optional<int>(0))
-            << child.out() << child.err();
-        EXPECT_NE(child.out().find("[  PASSED  ] 1 test"), std::string::npos) << child.out();
+        const tovra::test::SelfRun child = tovra::test::runSelf(
+            "TOVRA_CAPABILITY_CHILD=1 MESA_GL_VERSION_OVERRIDE=3.3 "
+            "MESA_EXTENSION_OVERRIDE='-GL_ARB_compute_shader -GL_ARB_shader_storage_buffer_object "
+            "-GL_ARB_multi_draw_indirect -GL_ARB_shader_image_load_store'",
+            "ComputeCapability.A33CoreContextRefusesEveryEntryPoint");
+        ASSERT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0) << child.output;
+        EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
         return;
     }
     const tovra::HeadlessContext context(3, 3);
